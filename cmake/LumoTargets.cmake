@@ -1,0 +1,52 @@
+# Shared settings for every project target: strict warnings, sanitizers, Qt strictness.
+set(LUMO_WARNINGS -Wall -Wextra -Werror -Wshadow -Wnon-virtual-dtor -Wold-style-cast)
+
+function(lumo_apply_settings target)
+    target_compile_options(${target} PRIVATE ${LUMO_WARNINGS})
+    target_compile_definitions(${target} PRIVATE QT_NO_CAST_FROM_BYTEARRAY QT_NO_URL_CAST_FROM_STRING
+        QT_NO_NARROWING_CONVERSIONS_IN_CONNECT)
+    if(LUMO_SANITIZE)
+        target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer
+            -fno-sanitize-recover=undefined)
+        target_link_options(${target} PRIVATE -fsanitize=address,undefined)
+    endif()
+endfunction()
+
+# lumo_add_library(name SOURCES ... DEPS ...): one static library per source folder.
+function(lumo_add_library name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PCH" ${ARGN})
+    add_library(${name} STATIC ${ARG_SOURCES})
+    target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+    if(ARG_PCH)
+        target_precompile_headers(${name} PRIVATE ${ARG_PCH})
+    else()
+        target_precompile_headers(${name} PRIVATE <QtCore/QtCore>)
+    endif()
+    lumo_apply_settings(${name})
+endfunction()
+
+function(lumo_add_executable name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+    lumo_apply_settings(${name})
+endfunction()
+
+# lumo_add_test(name SOURCES ... DEPS ... [GUI]): one Qt Test executable per feature, run by CTest.
+function(lumo_add_test name)
+    cmake_parse_arguments(ARG "GUI" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE Qt6::Test lumo_test_support ${ARG_DEPS})
+    lumo_apply_settings(${name})
+    add_test(NAME ${name} COMMAND ${name})
+    set(env "QT_QPA_PLATFORM=offscreen;LUMO_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data")
+    if(LUMO_SANITIZE)
+        list(APPEND env "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1" "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+    endif()
+    set(timeout 300)
+    if(ARG_TIMEOUT)
+        set(timeout ${ARG_TIMEOUT})
+    endif()
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${timeout})
+endfunction()

@@ -1,0 +1,18 @@
+# Shared by scripts/run and scripts/test.
+set -euo pipefail
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+JOBS="${LUMO_JOBS:-$(nproc)}"
+
+configure() { # build-dir, extra cmake arguments...
+    local dir="$1"; shift
+    if [ ! -f "$dir/build.ninja" ]; then
+        cmake -S "$ROOT" -B "$dir" -G Ninja "$@"
+    else
+        cmake -S "$ROOT" -B "$dir" "$@" > /dev/null
+    fi
+}
+
+configure_and_build() { # build-dir, extra cmake arguments...
+    configure "$@"
+    cmake --build "$1" -j "$JOBS"
+}

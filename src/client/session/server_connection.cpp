@@ -1,0 +1,130 @@
+#include "client/session/server_connection.h"
+
+#include "common/frame.h"
+#include "common/protocol.h"
+
+#include <QDeadlineTimer>
+#include <QTcpSocket>
+
+namespace lumo::client {
+
+namespace {
+const QString kConnectionError = QStringLiteral("connection");
+const QString kTimeoutError = QStringLiteral("timeout");
+} // namespace
+
+ServerError::ServerError(QString code, QString message)
+    : std::runtime_error(message.toStdString())
+    , m_code(std::move(code))
+    , m_message(std::move(message))
+{
+}
+
+ServerConnection::ServerConnection() = default;
+ServerConnection::~ServerConnection() = default;
+
+bool ServerConnection::splitHostPort(const QString& hostAndPort, QString* host, quint16* port)
+{
+    const QString text = hostAndPort.trimmed();
+    *port = protocol::DefaultPort;
+    const qsizetype colon = text.lastIndexOf(QLatin1Char(':'));
+    // A bare IPv6 address has several colons and no port.
+    if (colon > 0 && text.indexOf(QLatin1Char(':')) == colon) {
+        bool ok = false;
+        const uint value = text.mid(colon + 1).toUInt(&ok);
+        if (!ok || value == 0 || value > 65535)
+            return false;
+        *port = static_cast<quint16>(value);
+        *host = text.left(colon);
+    } else {
+        *host = text;
+    }
+    return !host->isEmpty();
+}
+
+void ServerConnection::connectTo(const QString& hostAndPort, int timeoutMs)
+{
+    QString host;
+    quint16 port = 0;
+    if (!splitHostPort(hostAndPort, &host, &port))
+        throw ServerError(kConnectionError, QStringLiteral("服务器地址无效：%1").arg(hostAndPort));
+    disconnect();
+    m_socket = std::make_unique<QTcpSocket>();
+    m_socket->connectToHost(host, port);
+    if (!m_socket->waitForConnected(timeoutMs)) {
+        const QString reason = m_socket->errorString();
+        m_socket.reset();
+        throw ServerError(kConnectionError,
+                          QStringLiteral("无法连接到服务器 %1:%2（%3）").arg(host).arg(port).arg(reason));
+    }
+    m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    m_reader = std::make_unique<protocol::FrameReader>(protocol::MaxFrameSize);
+}
+
+void ServerConnection::disconnect()
+{
+    if (m_socket) {
+        m_socket->abort();
+        m_socket.reset();
+    }
+    m_reader.reset();
+}
+
+bool ServerConnection::isConnected() const
+{
+    return m_socket && m_socket->state() == QAbstractSocket::ConnectedState;
+}
+
+QCborMap ServerConnection::call(const QString& op, const QCborMap& args)
+{
+    if (!isConnected())
+        throw ServerError(kConnectionError, QStringLiteral("与服务器的连接已断开"));
+    const qint64 id = m_nextId++;
+    m_socket->write(protocol::encodeFrame(protocol::encodeRequest(id, op, args)));
+
+    protocol::FrameReader& reader = *m_reader;
+    const QDeadlineTimer deadline(m_timeoutMs);
+    QCborValue frame;
+    for (;;) {
+        const auto status = reader.next(&frame);
+        if (status == protocol::FrameReader::Status::Failed) {
+            disconnect();
+            throw ServerError(kConnectionError, QStringLiteral("服务器的回答无法识别：%1").arg(reader.error()));
+        }
+        if (status == protocol::FrameReader::Status::Frame) {
+            const QCborMap reply = frame.toMap();
+            if (reply.value(QStringLiteral("id")).toInteger() != id)
+                continue; // an answer to an abandoned call
+            break;
+        }
+        if (m_socket->bytesToWrite() > 0)
+            m_socket->waitForBytesWritten(static_cast<int>(qMax<qint64>(1, deadline.remainingTime())));
+        if (deadline.hasExpired()) {
+            disconnect();
+            throw ServerError(kTimeoutError,
+                              QStringLiteral("服务器在 %1 秒内没有回答（%2）").arg(m_timeoutMs / 1000).arg(op));
+        }
+        if (!m_socket->waitForReadyRead(static_cast<int>(qMax<qint64>(1, deadline.remainingTime())))) {
+            if (m_socket->state() != QAbstractSocket::ConnectedState) {
+                disconnect();
+                throw ServerError(kConnectionError, QStringLiteral("与服务器的连接已断开"));
+            }
+            continue;
+        }
+        reader.append(m_socket->readAll());
+    }
+    const QCborMap reply = frame.toMap();
+    if (!reply.value(QStringLiteral("ok")).toBool()) {
+        const QCborMap error = reply.value(QStringLiteral("error")).toMap();
+        throw ServerError(error.value(QStringLiteral("code")).toString(),
+                          error.value(QStringLiteral("message")).toString());
+    }
+    return reply.value(QStringLiteral("result")).toMap();
+}
+
+QCborValue ServerConnection::callValue(const QString& op, const QCborMap& args)
+{
+    return call(op, args).value(QStringLiteral("value"));
+}
+
+} // namespace lumo::client

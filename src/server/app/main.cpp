@@ -1,0 +1,121 @@
+#include "server/app/data_folder_init.h"
+#include "server/app/options.h"
+#include "server/app/server.h"
+#include "server/app/signal_watcher.h"
+#include "server/app/single_instance.h"
+#include "server/database/data_folder.h"
+#include "server/engine/connection.h"
+#include "server/session/session_log.h"
+
+#ifdef LUMO_SERVER_GUI
+#include "server/app/log_window.h"
+#include <QApplication>
+#endif
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include <cstdio>
+#include <memory>
+
+using namespace lumo::server;
+
+namespace {
+
+bool wantsHeadless(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "--headless") == 0 || qstrcmp(argv[i], "--init") == 0)
+            return true;
+    }
+    return qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+void printLine(const QString& line)
+{
+    std::fputs(line.toUtf8().constData(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const bool headless = wantsHeadless(argc, argv);
+    std::unique_ptr<QCoreApplication> application;
+#ifdef LUMO_SERVER_GUI
+    if (!headless) {
+        auto* gui = new QApplication(argc, argv);
+        gui->setQuitOnLastWindowClosed(false);
+        application.reset(gui);
+    }
+#endif
+    if (!application)
+        application = std::make_unique<QCoreApplication>(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Lumo进销存服务器"));
+
+    const app::ServerOptions options =
+        app::parseOptions(QCoreApplication::arguments(), QCoreApplication::applicationDirPath());
+    if (!options.error.isEmpty()) {
+        std::fputs(options.error.toUtf8().constData(), stderr);
+        std::fputc('\n', stderr);
+        return 2;
+    }
+
+    if (!options.initFolder.isEmpty()) {
+        try {
+            app::initDataFolder(options.initFolder, options.demo);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "cannot create the data folder: %s\n", e.what());
+            return 1;
+        }
+        printLine(QStringLiteral("data folder ready: %1").arg(QFileInfo(options.initFolder).absoluteFilePath()));
+        return 0;
+    }
+
+    const database::DataFolder folder(options.dataFolder);
+    if (!QFileInfo::exists(folder.systemDatabase())) {
+        std::fprintf(stderr, "no system database in %s; create the folder with --init %s\n", qPrintable(folder.root()),
+                     qPrintable(folder.root()));
+        return 1;
+    }
+
+    app::SingleInstance instance(folder.root());
+    if (!instance.claim()) {
+        std::fprintf(stderr, "another server on %s did not let go of it\n", qPrintable(folder.root()));
+        return 1;
+    }
+
+    session::SessionLog log;
+    app::Server server(folder, log);
+    if (!server.listen(options.listen, options.port)) {
+        std::fprintf(stderr, "cannot listen on port %u: %s\n", options.port, qPrintable(server.errorString()));
+        return 1;
+    }
+    const QHostAddress address = server.serverAddress();
+    const QString shown = (address == QHostAddress::Any || address == QHostAddress::AnyIPv4) ? QStringLiteral("0.0.0.0")
+                                                                                             : address.toString();
+    printLine(QStringLiteral("listening on %1:%2").arg(shown).arg(server.serverPort()));
+
+    app::SignalWatcher signals_;
+    QObject::connect(&signals_, &app::SignalWatcher::terminationRequested, application.get(), &QCoreApplication::quit);
+    QObject::connect(&instance, &app::SingleInstance::exitRequested, application.get(), &QCoreApplication::quit);
+    QObject::connect(application.get(), &QCoreApplication::aboutToQuit, &server, [&server, &log] {
+        log.setListener({});
+        server.closeAllSessions();
+    });
+
+#ifdef LUMO_SERVER_GUI
+    std::unique_ptr<app::TfrmMains> window;
+    if (!headless) {
+        window = std::make_unique<app::TfrmMains>(log, server);
+        log.setListener([w = window.get()](const QString&) { w->logChanged(); });
+        QObject::connect(window.get(), &app::TfrmMains::closeRequested, application.get(), &QCoreApplication::quit);
+    }
+#endif
+    if (headless)
+        log.setListener([](const QString& entry) { printLine(entry); });
+
+    return application->exec();
+}

@@ -1,0 +1,49 @@
+#include "server/app/options.h"
+
+#include <QCommandLineParser>
+
+namespace lumo::server::app {
+
+ServerOptions parseOptions(const QStringList& arguments, const QString& programFolder)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Lumo application server"));
+    parser.addHelpOption();
+    const QCommandLineOption data(QStringLiteral("data"), QStringLiteral("Data folder."), QStringLiteral("DIR"));
+    const QCommandLineOption init(QStringLiteral("init"), QStringLiteral("Create a data folder and exit."),
+                                  QStringLiteral("DIR"));
+    const QCommandLineOption demo(QStringLiteral("demo"), QStringLiteral("With --init: add demo account set 001."));
+    const QCommandLineOption listen(QStringLiteral("listen"), QStringLiteral("Address to listen on."),
+                                    QStringLiteral("ADDR"));
+    const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("TCP port (0 picks a free one)."),
+                                  QStringLiteral("N"));
+    const QCommandLineOption headless(QStringLiteral("headless"), QStringLiteral("No window; log to stdout."));
+    parser.addOptions({data, init, demo, listen, port, headless});
+
+    ServerOptions options;
+    if (!parser.parse(arguments)) {
+        options.error = parser.errorText();
+        return options;
+    }
+    if (parser.isSet(QStringLiteral("help"))) {
+        options.error = parser.helpText();
+        return options;
+    }
+    options.dataFolder = parser.isSet(data) ? parser.value(data) : programFolder + QStringLiteral("/data");
+    options.initFolder = parser.value(init);
+    options.demo = parser.isSet(demo);
+    options.headless = parser.isSet(headless);
+    if (parser.isSet(listen) && !options.listen.setAddress(parser.value(listen)))
+        options.error = QStringLiteral("not an address: %1").arg(parser.value(listen));
+    if (parser.isSet(port)) {
+        bool ok = false;
+        const uint value = parser.value(port).toUInt(&ok);
+        if (!ok || value > 65535)
+            options.error = QStringLiteral("not a port: %1").arg(parser.value(port));
+        else
+            options.port = static_cast<quint16>(value);
+    }
+    return options;
+}
+
+} // namespace lumo::server::app

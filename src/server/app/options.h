@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QHostAddress>
+#include <QString>
+#include <QStringList>
+
+namespace lumo::server::app {
+
+struct ServerOptions {
+    QString dataFolder;                      // --data DIR (default: the program folder's "data")
+    QString initFolder;                      // --init DIR: create a data folder and exit
+    bool demo = false;                       // --demo: with --init, add account set 001
+    QHostAddress listen = QHostAddress::Any; // --listen ADDR
+    quint16 port = 211;                      // --port N (0 picks a free port)
+    bool headless = false;                   // --headless, or no display
+    QString error;                           // set when the command line is wrong
+};
+
+ServerOptions parseOptions(const QStringList& arguments, const QString& programFolder);
+
+} // namespace lumo::server::app

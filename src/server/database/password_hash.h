@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+// Passwords are kept as argon2id hashes; an empty password is hashed too.
+namespace lumo::server::database {
+
+QString hashPassword(const QString& password);
+// A NULL or empty stored value means the password was never set: only the empty password matches.
+bool verifyPassword(const QString& storedHash, const QString& password);
+
+} // namespace lumo::server::database

@@ -1,0 +1,463 @@
+#include "server/engine/connection.h"
+
+#include "server/engine/dialect_functions.h"
+
+#include <sqlite3.h>
+
+#include <utility>
+
+namespace lumo::server::engine {
+
+namespace {
+
+constexpr int kBusyTimeoutMs = 10000;
+
+QString fromUtf8(const char* text)
+{
+    return text ? QString::fromUtf8(text) : QString();
+}
+
+} // namespace
+
+Error::Error(const QString& message, int code, Kind kind)
+    : std::runtime_error(message.toStdString())
+    , m_message(message)
+    , m_code(code)
+    , m_kind(kind)
+{
+}
+
+// ---------------------------------------------------------------- Statement
+
+Statement::Statement(Connection* connection, sqlite3_stmt* stmt)
+    : m_connection(connection)
+    , m_stmt(stmt)
+{
+}
+
+Statement::Statement(Statement&& other) noexcept
+    : m_connection(std::exchange(other.m_connection, nullptr))
+    , m_stmt(std::exchange(other.m_stmt, nullptr))
+{
+}
+
+Statement& Statement::operator=(Statement&& other) noexcept
+{
+    if (this != &other) {
+        sqlite3_finalize(m_stmt);
+        m_connection = std::exchange(other.m_connection, nullptr);
+        m_stmt = std::exchange(other.m_stmt, nullptr);
+    }
+    return *this;
+}
+
+Statement::~Statement()
+{
+    sqlite3_finalize(m_stmt);
+}
+
+QString Statement::sql() const
+{
+    return fromUtf8(sqlite3_sql(m_stmt));
+}
+
+bool Statement::isReadOnly() const
+{
+    return sqlite3_stmt_readonly(m_stmt) != 0;
+}
+
+int Statement::parameterCount() const
+{
+    return sqlite3_bind_parameter_count(m_stmt);
+}
+
+void Statement::bind(int index, const QVariant& value)
+{
+    int rc = SQLITE_OK;
+    if (!value.isValid() || value.isNull()) {
+        rc = sqlite3_bind_null(m_stmt, index);
+    } else {
+        switch (value.typeId()) {
+        case QMetaType::Bool:
+            rc = sqlite3_bind_int(m_stmt, index, value.toBool() ? 1 : 0);
+            break;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::Long:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+            rc = sqlite3_bind_int64(m_stmt, index, value.toLongLong());
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            rc = sqlite3_bind_double(m_stmt, index, value.toDouble());
+            break;
+        case QMetaType::QByteArray: {
+            const QByteArray bytes = value.toByteArray();
+            rc = sqlite3_bind_blob64(m_stmt, index, bytes.constData(), static_cast<sqlite3_uint64>(bytes.size()),
+                                     SQLITE_TRANSIENT);
+            break;
+        }
+        case QMetaType::QDate:
+            rc = sqlite3_bind_text(m_stmt, index, value.toDate().toString(Qt::ISODate).toUtf8().constData(), -1,
+                                   SQLITE_TRANSIENT);
+            break;
+        case QMetaType::QDateTime:
+            rc = sqlite3_bind_text(
+                m_stmt, index, value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8().constData(),
+                -1, SQLITE_TRANSIENT);
+            break;
+        default: {
+            const QByteArray text = value.toString().toUtf8();
+            rc = sqlite3_bind_text64(m_stmt, index, text.constData(), static_cast<sqlite3_uint64>(text.size()),
+                                     SQLITE_TRANSIENT, SQLITE_UTF8);
+            break;
+        }
+        }
+    }
+    if (rc != SQLITE_OK)
+        m_connection->throwError(rc);
+}
+
+void Statement::bindAll(const QVariantList& values)
+{
+    const int expected = parameterCount();
+    if (values.size() != expected)
+        throw Error(
+            QStringLiteral("statement has %1 parameters but %2 values were given").arg(expected).arg(values.size()));
+    for (int i = 0; i < values.size(); ++i)
+        bind(i + 1, values.at(i));
+}
+
+void Statement::clearBindings()
+{
+    sqlite3_clear_bindings(m_stmt);
+}
+
+bool Statement::step()
+{
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    const QString message = fromUtf8(sqlite3_errmsg(m_connection->handle()));
+    sqlite3_reset(m_stmt);
+    throw Error(message, rc);
+}
+
+void Statement::reset()
+{
+    sqlite3_reset(m_stmt);
+}
+
+int Statement::columnCount() const
+{
+    return sqlite3_column_count(m_stmt);
+}
+
+QString Statement::columnName(int column) const
+{
+    return fromUtf8(sqlite3_column_name(m_stmt, column));
+}
+
+ColumnInfo Statement::columnInfo(int column) const
+{
+    ColumnInfo info;
+    info.name = columnName(column);
+    const char* table = sqlite3_column_table_name(m_stmt, column);
+    const char* origin = sqlite3_column_origin_name(m_stmt, column);
+    const char* database = sqlite3_column_database_name(m_stmt, column);
+    info.table = fromUtf8(table);
+    info.column = fromUtf8(origin);
+    if (table && origin) {
+        const char* declType = nullptr;
+        const char* collation = nullptr;
+        int notNull = 0, primaryKey = 0, autoInc = 0;
+        if (sqlite3_table_column_metadata(m_connection->handle(), database, table, origin, &declType, &collation,
+                                          &notNull, &primaryKey, &autoInc) == SQLITE_OK) {
+            info.declType = fromUtf8(declType);
+            info.notNull = notNull != 0;
+            info.primaryKey = primaryKey != 0;
+            info.autoIncrement = autoInc != 0;
+        }
+    } else {
+        info.declType = fromUtf8(sqlite3_column_decltype(m_stmt, column));
+    }
+    return info;
+}
+
+QVariant Statement::value(int column) const
+{
+    switch (sqlite3_column_type(m_stmt, column)) {
+    case SQLITE_INTEGER:
+        return QVariant(static_cast<qint64>(sqlite3_column_int64(m_stmt, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(m_stmt, column));
+    case SQLITE_TEXT: {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
+        return QVariant(QString::fromUtf8(text, sqlite3_column_bytes(m_stmt, column)));
+    }
+    case SQLITE_BLOB: {
+        const auto* data = static_cast<const char*>(sqlite3_column_blob(m_stmt, column));
+        return QVariant(QByteArray(data, sqlite3_column_bytes(m_stmt, column)));
+    }
+    default:
+        return QVariant();
+    }
+}
+
+QVariantList Statement::row() const
+{
+    QVariantList values;
+    const int count = columnCount();
+    values.reserve(count);
+    for (int i = 0; i < count; ++i)
+        values.append(value(i));
+    return values;
+}
+
+// ---------------------------------------------------------------- Connection
+
+Connection::Connection(const QString& path, Mode mode)
+    : m_path(path)
+{
+    int flags = SQLITE_OPEN_NOMUTEX;
+    switch (mode) {
+    case Mode::ReadWriteCreate:
+        flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+        break;
+    case Mode::ReadWrite:
+        flags |= SQLITE_OPEN_READWRITE;
+        break;
+    case Mode::ReadOnly:
+        flags |= SQLITE_OPEN_READONLY;
+        break;
+    }
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString message = m_db ? fromUtf8(sqlite3_errmsg(m_db)) : fromUtf8(sqlite3_errstr(rc));
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+        throw Error(QStringLiteral("%1: %2").arg(message, path), rc);
+    }
+    sqlite3_extended_result_codes(m_db, 1);
+    sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+    registerDialectFunctions(m_db);
+    try {
+        if (mode != Mode::ReadOnly)
+            executeScript(QStringLiteral("PRAGMA journal_mode=WAL;"));
+        executeScript(QStringLiteral("PRAGMA synchronous=FULL; PRAGMA foreign_keys=OFF;"));
+    } catch (...) {
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+        throw;
+    }
+}
+
+Connection::Connection(Connection&& other) noexcept
+    : m_db(std::exchange(other.m_db, nullptr))
+    , m_path(std::move(other.m_path))
+    , m_guard(std::move(other.m_guard))
+    , m_authorizer(std::move(other.m_authorizer))
+{
+}
+
+Connection& Connection::operator=(Connection&& other) noexcept
+{
+    if (this != &other) {
+        close();
+        m_db = std::exchange(other.m_db, nullptr);
+        m_path = std::move(other.m_path);
+        m_guard = std::move(other.m_guard);
+        m_authorizer = std::move(other.m_authorizer);
+    }
+    return *this;
+}
+
+Connection::~Connection()
+{
+    close();
+}
+
+void Connection::close()
+{
+    if (m_db) {
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    }
+}
+
+void Connection::throwError(int rc, const QString& context) const
+{
+    QString message = m_db ? fromUtf8(sqlite3_errmsg(m_db)) : fromUtf8(sqlite3_errstr(rc));
+    if (!context.isEmpty())
+        message += QStringLiteral(": ") + context;
+    throw Error(message, rc);
+}
+
+namespace {
+int authorizerTrampoline(void* user, int action, const char* a, const char* b, const char* db, const char* trigger)
+{
+    auto* authorizer = static_cast<Connection::Authorizer*>(user);
+    return (*authorizer)(action, a, b, db, trigger);
+}
+} // namespace
+
+void Connection::setAuthorizer(Authorizer authorizer)
+{
+    if (!authorizer) {
+        sqlite3_set_authorizer(m_db, nullptr, nullptr);
+        m_authorizer.reset();
+        return;
+    }
+    m_authorizer = std::make_unique<Authorizer>(std::move(authorizer));
+    sqlite3_set_authorizer(m_db, authorizerTrampoline, m_authorizer.get());
+}
+
+void Connection::runGuard(const QString& sql)
+{
+    if (m_guard && !m_guard(sql))
+        throw Error(QStringLiteral("Not Execute: ") + sql, SQLITE_ABORT, Error::Kind::Cancelled);
+}
+
+Statement Connection::prepare(const QString& sql)
+{
+    if (!m_db)
+        throw Error(QStringLiteral("the database is not open"));
+    runGuard(sql);
+    return prepareChecked(sql);
+}
+
+Statement Connection::describe(const QString& sql)
+{
+    if (!m_db)
+        throw Error(QStringLiteral("the database is not open"));
+    return prepareChecked(sql);
+}
+
+Statement Connection::prepareChecked(const QString& sql)
+{
+    const QByteArray utf8 = sql.toUtf8();
+    sqlite3_stmt* stmt = nullptr;
+    const char* tail = nullptr;
+    const int rc = sqlite3_prepare_v2(m_db, utf8.constData(), static_cast<int>(utf8.size()), &stmt, &tail);
+    if (rc != SQLITE_OK)
+        throwError(rc);
+    if (!stmt)
+        throw Error(QStringLiteral("empty statement"));
+    Statement statement(this, stmt);
+    // One statement per call: trailing text other than blanks and ";" is refused, so that a
+    // second statement never slips past the guard unseen.
+    if (tail) {
+        const QString rest = QString::fromUtf8(tail).trimmed();
+        for (QChar c : rest) {
+            if (c != QLatin1Char(';') && !c.isSpace())
+                throw Error(QStringLiteral("only one statement may be run at a time"));
+        }
+    }
+    return statement;
+}
+
+qint64 Connection::execute(const QString& sql, const QVariantList& params)
+{
+    Statement statement = prepare(sql);
+    statement.bindAll(params);
+    while (statement.step()) {
+    }
+    return changes();
+}
+
+void Connection::executeScript(const QString& sql)
+{
+    char* errorText = nullptr;
+    const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &errorText);
+    if (rc != SQLITE_OK) {
+        const QString message = errorText ? QString::fromUtf8(errorText) : fromUtf8(sqlite3_errstr(rc));
+        sqlite3_free(errorText);
+        throw Error(message, rc);
+    }
+}
+
+QVariant Connection::queryValue(const QString& sql, const QVariantList& params)
+{
+    Statement statement = prepare(sql);
+    statement.bindAll(params);
+    return statement.step() ? statement.value(0) : QVariant();
+}
+
+qint64 Connection::lastInsertRowId() const
+{
+    return sqlite3_last_insert_rowid(m_db);
+}
+
+qint64 Connection::changes() const
+{
+    return sqlite3_changes64(m_db);
+}
+
+bool Connection::inTransaction() const
+{
+    return m_db && sqlite3_get_autocommit(m_db) == 0;
+}
+
+int Connection::userVersion()
+{
+    Statement statement = prepare(QStringLiteral("PRAGMA user_version"));
+    return statement.step() ? statement.value(0).toInt() : 0;
+}
+
+void Connection::setUserVersion(int version)
+{
+    executeScript(QStringLiteral("PRAGMA user_version=%1").arg(version));
+}
+
+QStringList Connection::tableNames()
+{
+    QStringList names;
+    Statement statement = prepare(QStringLiteral(
+        "SELECT name FROM sqlite_schema WHERE type='table' ORDER BY CASE WHEN name LIKE 'sqlite%' THEN 1 ELSE 0 END, "
+        "name COLLATE NOCASE"));
+    while (statement.step())
+        names.append(statement.value(0).toString());
+    return names;
+}
+
+QStringList Connection::columnNames(const QString& table)
+{
+    QStringList names;
+    Statement statement = prepare(QStringLiteral("SELECT name FROM pragma_table_info(?)"));
+    statement.bind(1, table);
+    while (statement.step())
+        names.append(statement.value(0).toString());
+    return names;
+}
+
+// ---------------------------------------------------------------- Transaction
+
+Transaction::Transaction(Connection& connection, Kind kind)
+    : m_connection(connection)
+{
+    m_connection.executeScript(kind == Kind::Immediate ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
+}
+
+Transaction::~Transaction()
+{
+    if (!m_done && m_connection.inTransaction()) {
+        try {
+            m_connection.executeScript(QStringLiteral("ROLLBACK"));
+        } catch (...) {
+            // Nothing more can be done; the engine rolls back when the connection closes.
+        }
+    }
+}
+
+void Transaction::commit()
+{
+    m_connection.executeScript(QStringLiteral("COMMIT"));
+    m_done = true;
+}
+
+} // namespace lumo::server::engine

@@ -1,0 +1,158 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// A small RAII layer over the SQLite C API. Values are QVariant: null, qint64, double, QString,
+// QByteArray (bool binds as 0/1). Every failure throws engine::Error carrying the engine's message.
+namespace lumo::server::engine {
+
+class Error : public std::runtime_error {
+public:
+    enum class Kind { Sql, Cancelled };
+    Error(const QString& message, int code = 1, Kind kind = Kind::Sql);
+
+    QString message() const { return m_message; }
+    int code() const { return m_code; }
+    Kind kind() const { return m_kind; }
+
+private:
+    QString m_message;
+    int m_code;
+    Kind m_kind;
+};
+
+// Where a result column comes from, as the engine reports it.
+struct ColumnInfo {
+    QString name;     // result name (alias)
+    QString table;    // origin table, empty for expressions
+    QString column;   // origin column
+    QString declType; // declared type of the origin column, e.g. "TEXT(50)", "BOOLEAN"
+    bool primaryKey = false;
+    bool notNull = false;
+    bool autoIncrement = false;
+};
+
+class Connection;
+
+class Statement {
+public:
+    Statement() = default;
+    Statement(Statement&& other) noexcept;
+    Statement& operator=(Statement&& other) noexcept;
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    ~Statement();
+
+    bool isValid() const { return m_stmt != nullptr; }
+    QString sql() const;
+    bool isReadOnly() const;
+    int parameterCount() const;
+
+    // Binds ? placeholders, 1-based.
+    void bind(int index, const QVariant& value);
+    void bindAll(const QVariantList& values);
+    void clearBindings();
+
+    // Steps once; true while a row is available.
+    bool step();
+    void reset();
+
+    int columnCount() const;
+    QString columnName(int column) const;
+    ColumnInfo columnInfo(int column) const;
+    QVariant value(int column) const;
+    QVariantList row() const;
+
+    sqlite3_stmt* handle() const { return m_stmt; }
+
+private:
+    friend class Connection;
+    Statement(Connection* connection, sqlite3_stmt* stmt);
+
+    Connection* m_connection = nullptr;
+    sqlite3_stmt* m_stmt = nullptr;
+};
+
+class Connection {
+public:
+    enum class Mode { ReadWriteCreate, ReadWrite, ReadOnly };
+
+    // Opens with WAL, synchronous=FULL, a busy timeout and the dialect functions registered.
+    explicit Connection(const QString& path, Mode mode = Mode::ReadWrite);
+    Connection(Connection&& other) noexcept;
+    Connection& operator=(Connection&& other) noexcept;
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+    ~Connection();
+
+    QString path() const { return m_path; }
+    sqlite3* handle() const { return m_db; }
+    bool isOpen() const { return m_db != nullptr; }
+    void close();
+
+    // Called with the text of every statement before it is prepared; returning false cancels
+    // the statement (it then throws Error of kind Cancelled).
+    using StatementGuard = std::function<bool(const QString& sql)>;
+    void setStatementGuard(StatementGuard guard) { m_guard = std::move(guard); }
+
+    // sqlite3_set_authorizer with a C++ callback; an empty function removes it.
+    using Authorizer =
+        std::function<int(int action, const char* a, const char* b, const char* db, const char* trigger)>;
+    void setAuthorizer(Authorizer authorizer);
+
+    Statement prepare(const QString& sql);
+    // Prepares without the statement guard, for reading a query's column metadata only.
+    Statement describe(const QString& sql);
+    // Runs one statement with parameters to completion; returns the number of rows changed.
+    qint64 execute(const QString& sql, const QVariantList& params = {});
+    // Runs a script of statements without parameters (schema creation).
+    void executeScript(const QString& sql);
+    QVariant queryValue(const QString& sql, const QVariantList& params = {});
+
+    qint64 lastInsertRowId() const;
+    qint64 changes() const;
+    bool inTransaction() const;
+
+    int userVersion();
+    void setUserVersion(int version);
+    QStringList tableNames();
+    QStringList columnNames(const QString& table);
+
+private:
+    friend class Statement;
+    [[noreturn]] void throwError(int rc, const QString& context = {}) const;
+    void runGuard(const QString& sql);
+    Statement prepareChecked(const QString& sql);
+
+    sqlite3* m_db = nullptr;
+    QString m_path;
+    StatementGuard m_guard;
+    std::unique_ptr<Authorizer> m_authorizer;
+};
+
+// Rolls back unless commit() was called.
+class Transaction {
+public:
+    enum class Kind { Deferred, Immediate };
+    explicit Transaction(Connection& connection, Kind kind = Kind::Immediate);
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    ~Transaction();
+
+    void commit();
+
+private:
+    Connection& m_connection;
+    bool m_done = false;
+};
+
+} // namespace lumo::server::engine

@@ -1,0 +1,261 @@
+#include "server/providers/apply.h"
+
+#include "common/protocol.h"
+#include "server/providers/result_set.h"
+
+#include <QStringList>
+
+namespace lumo::server::providers {
+
+namespace {
+
+const QString kKind = QStringLiteral("kind");
+const QString kOld = QStringLiteral("old");
+const QString kNew = QStringLiteral("new");
+
+// A result column that belongs to the base table and can be written back.
+struct BaseColumn {
+    QString field;  // name in the result (what the client calls it)
+    QString column; // name in the table
+    bool key = false;
+    bool blob = false;
+};
+
+struct BaseTable {
+    QString name;
+    QList<BaseColumn> columns;
+
+    const BaseColumn* byField(const QString& field) const
+    {
+        for (const BaseColumn& c : columns) {
+            if (c.field.compare(field, Qt::CaseInsensitive) == 0)
+                return &c;
+        }
+        return nullptr;
+    }
+    bool hasKey() const
+    {
+        return std::any_of(columns.begin(), columns.end(), [](const BaseColumn& c) { return c.key; });
+    }
+};
+
+QString quoted(const QString& identifier)
+{
+    QString escaped = identifier;
+    escaped.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + escaped + QLatin1Char('"');
+}
+
+BaseTable baseTableOf(engine::Connection& db, const QString& query)
+{
+    engine::Statement statement = db.describe(query);
+    BaseTable base;
+    const int count = statement.columnCount();
+    if (count > 0)
+        base.name = statement.columnInfo(0).table;
+    if (base.name.isEmpty())
+        throw engine::Error(QStringLiteral("the query has no base table to write to"));
+    for (int i = 0; i < count; ++i) {
+        const engine::ColumnInfo info = statement.columnInfo(i);
+        if (info.table.compare(base.name, Qt::CaseInsensitive) != 0 || info.column.isEmpty())
+            continue;
+        // A column selected twice is written once, under its first name.
+        const bool seen = std::any_of(base.columns.begin(), base.columns.end(), [&](const BaseColumn& c) {
+            return c.column.compare(info.column, Qt::CaseInsensitive) == 0;
+        });
+        if (seen)
+            continue;
+        base.columns.append(
+            {info.name, info.column, info.primaryKey, fieldTypeOf(info.declType) == protocol::fieldtype::Blob});
+    }
+    return base;
+}
+
+QVariant valueOf(const QCborMap& map, const QString& field)
+{
+    for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
+        if (it.key().toString().compare(field, Qt::CaseInsensitive) == 0)
+            return protocol::fromCbor(it.value());
+    }
+    return QVariant();
+}
+
+bool containsField(const QCborMap& map, const QString& field)
+{
+    for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
+        if (it.key().toString().compare(field, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+bool sameValue(const QVariant& a, const QVariant& b)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() == b.isNull();
+    return a == b;
+}
+
+struct Where {
+    QString sql;
+    QVariantList params;
+};
+
+void addCondition(Where* where, const BaseColumn& c, const QVariant& value)
+{
+    if (!where->sql.isEmpty())
+        where->sql += QStringLiteral(" AND ");
+    if (value.isNull()) {
+        where->sql += quoted(c.column) + QStringLiteral(" IS NULL");
+    } else {
+        where->sql += quoted(c.column) + QStringLiteral(" = ?");
+        where->params.append(value);
+    }
+}
+
+Where locate(const BaseTable& base, UpdateMode mode, const QCborMap& oldValues, const QStringList& changed)
+{
+    Where where;
+    for (const BaseColumn& c : base.columns) {
+        if (!containsField(oldValues, c.field))
+            continue;
+        bool use = false;
+        switch (mode) {
+        case UpdateMode::WhereAll:
+            use = !c.blob;
+            break;
+        case UpdateMode::WhereChanged:
+            use = c.key || (changed.contains(c.field, Qt::CaseInsensitive) && !c.blob);
+            break;
+        case UpdateMode::WhereKey:
+            use = c.key;
+            break;
+        }
+        if (use)
+            addCondition(&where, c, valueOf(oldValues, c.field));
+    }
+    if (where.sql.isEmpty())
+        throw engine::Error(QStringLiteral("the row to change cannot be located: no key values were sent"));
+    return where;
+}
+
+QString returningClause(const BaseTable& base)
+{
+    QStringList names;
+    for (const BaseColumn& c : base.columns)
+        names.append(quoted(c.column));
+    return QStringLiteral(" RETURNING ") + names.join(QStringLiteral(", "));
+}
+
+// Runs one generated statement; returns the rows it touched as {field: value} maps.
+QList<QCborMap> run(engine::Connection& db, const BaseTable& base, const QString& sql, const QVariantList& params)
+{
+    engine::Statement statement = db.prepare(sql);
+    statement.bindAll(params);
+    QList<QCborMap> rows;
+    while (statement.step()) {
+        QCborMap values;
+        for (int i = 0; i < base.columns.size(); ++i)
+            values.insert(base.columns.at(i).field, protocol::toCbor(statement.value(i)));
+        rows.append(values);
+    }
+    return rows;
+}
+
+QCborMap applyOne(engine::Connection& db, const BaseTable& base, UpdateMode mode, const QCborMap& change)
+{
+    const QString kind = change.value(kKind).toString();
+    const QCborMap oldValues = change.value(kOld).toMap();
+    const QCborMap newValues = change.value(kNew).toMap();
+    const QString table = quoted(base.name);
+
+    QString sql;
+    QVariantList params;
+    if (kind == QLatin1String("insert")) {
+        QStringList columns, marks;
+        for (const BaseColumn& c : base.columns) {
+            if (!containsField(newValues, c.field))
+                continue;
+            columns.append(quoted(c.column));
+            marks.append(QStringLiteral("?"));
+            params.append(valueOf(newValues, c.field));
+        }
+        sql = columns.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table)
+                                : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                      .arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+    } else if (kind == QLatin1String("update")) {
+        QStringList assignments, changed;
+        for (const BaseColumn& c : base.columns) {
+            if (!containsField(newValues, c.field))
+                continue;
+            const QVariant value = valueOf(newValues, c.field);
+            if (containsField(oldValues, c.field) && sameValue(value, valueOf(oldValues, c.field)))
+                continue;
+            assignments.append(quoted(c.column) + QStringLiteral(" = ?"));
+            params.append(value);
+            changed.append(c.field);
+        }
+        if (assignments.isEmpty())
+            return {};
+        if (mode == UpdateMode::WhereKey && !base.hasKey())
+            throw engine::Error(QStringLiteral("table %1 has no key to locate the row by").arg(base.name));
+        const Where where = locate(base, mode, oldValues, changed);
+        sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(table, assignments.join(QStringLiteral(", ")), where.sql);
+        params += where.params;
+    } else if (kind == QLatin1String("delete")) {
+        if (mode == UpdateMode::WhereKey && !base.hasKey())
+            throw engine::Error(QStringLiteral("table %1 has no key to locate the row by").arg(base.name));
+        const Where where = locate(base, mode, oldValues, {});
+        sql = QStringLiteral("DELETE FROM %1 WHERE %2").arg(table, where.sql);
+        params = where.params;
+    } else {
+        throw engine::Error(QStringLiteral("unknown change kind '%1'").arg(kind));
+    }
+
+    const QList<QCborMap> rows = run(db, base, sql + returningClause(base), params);
+    if (rows.size() != 1) {
+        throw engine::Error(rows.isEmpty() ? QStringLiteral("记录未找到或已被其他用户修改")
+                                           : QStringLiteral("该修改会影响 %1 条记录，已取消").arg(rows.size()));
+    }
+    return kind == QLatin1String("delete") ? QCborMap() : rows.first();
+}
+
+} // namespace
+
+ApplyResult applyChanges(engine::Connection& db, const QString& query, UpdateMode mode, const QCborArray& changes,
+                         int maxErrors)
+{
+    ApplyResult result;
+    engine::Transaction transaction(db);
+    const BaseTable base = baseTableOf(db, query);
+    for (qsizetype i = 0; i < changes.size(); ++i) {
+        // Each row in its own savepoint: a row that fails, or touches more than one row, leaves
+        // no trace while the others go on.
+        db.executeScript(QStringLiteral("SAVEPOINT apply_row"));
+        try {
+            const QCborMap values = applyOne(db, base, mode, changes.at(i).toMap());
+            db.executeScript(QStringLiteral("RELEASE apply_row"));
+            if (!values.isEmpty()) {
+                QCborMap refreshed;
+                refreshed.insert(QStringLiteral("index"), i);
+                refreshed.insert(QStringLiteral("values"), values);
+                result.refreshed.append(refreshed);
+            }
+        } catch (const engine::Error& error) {
+            db.executeScript(QStringLiteral("ROLLBACK TO apply_row; RELEASE apply_row"));
+            ++result.errorCount;
+            QCborMap entry;
+            entry.insert(QStringLiteral("index"), i);
+            entry.insert(QStringLiteral("message"), error.message());
+            result.errors.append(entry);
+        }
+    }
+    if (maxErrors >= 0 && result.errorCount > maxErrors) {
+        result.refreshed = QCborArray();
+        return result; // the transaction rolls back as it goes out of scope
+    }
+    transaction.commit();
+    return result;
+}
+
+} // namespace lumo::server::providers

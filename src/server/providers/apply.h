@@ -1,0 +1,24 @@
+#pragma once
+
+#include "server/engine/connection.h"
+#include "server/providers/provider.h"
+
+#include <QCborArray>
+#include <QCborMap>
+
+namespace lumo::server::providers {
+
+struct ApplyResult {
+    int errorCount = 0;
+    QCborArray errors;    // {index, message}
+    QCborArray refreshed; // {index, values: {field: value}}
+};
+
+// Applies a client's change log to the base table of `query` (the table of its first column):
+// one INSERT, UPDATE or DELETE per change, each required to touch exactly one row. Failing rows
+// are reported; when their number exceeds maxErrors (-1: no limit) the whole apply is rolled
+// back, else it is committed. Runs in its own immediate transaction on `db`.
+ApplyResult applyChanges(engine::Connection& db, const QString& query, UpdateMode mode, const QCborArray& changes,
+                         int maxErrors);
+
+} // namespace lumo::server::providers

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "server/engine/connection.h"
+
+#include <QCborArray>
+
+namespace lumo::server::providers {
+
+// An open query whose rows a client takes in packets. It looks one row ahead, so that the
+// packet that holds the last row already says eof.
+class Cursor {
+public:
+    Cursor(QString provider, engine::Statement statement);
+
+    QString provider() const { return m_provider; }
+    QCborArray fields() const { return m_fields; }
+    bool eof() const { return m_eof; }
+
+    // The next `count` rows (-1: all that remain).
+    QCborArray fetch(qint64 count);
+
+private:
+    bool advance();
+
+    QString m_provider;
+    engine::Statement m_statement;
+    QCborArray m_fields;
+    QCborArray m_ahead;
+    bool m_haveAhead = false;
+    bool m_eof = false;
+};
+
+} // namespace lumo::server::providers

@@ -1,0 +1,128 @@
+#include "server/providers/result_set.h"
+
+#include "common/protocol.h"
+
+#include <QRegularExpression>
+
+#include <sqlite3.h>
+
+namespace lumo::server::providers {
+
+namespace fieldtype = protocol::fieldtype;
+
+QString fieldTypeOf(const QString& declType, int* size)
+{
+    if (size)
+        *size = 0;
+    const QString type = declType.trimmed().toUpper();
+    if (type.isEmpty())
+        return fieldtype::Null;
+    if (type.startsWith(QLatin1String("BOOL")))
+        return fieldtype::Boolean;
+    if (type.startsWith(QLatin1String("DATE")) || type.startsWith(QLatin1String("TIME")))
+        return fieldtype::DateTime;
+    if (type.contains(QLatin1String("INT")))
+        return fieldtype::Integer;
+    if (type.contains(QLatin1String("CHAR")) || type.contains(QLatin1String("TEXT")) ||
+        type.contains(QLatin1String("CLOB"))) {
+        static const QRegularExpression length(QStringLiteral("\\((\\d+)\\)"));
+        const QRegularExpressionMatch match = length.match(type);
+        if (size && match.hasMatch())
+            *size = match.captured(1).toInt();
+        return fieldtype::Text;
+    }
+    if (type.contains(QLatin1String("BLOB")))
+        return fieldtype::Blob;
+    if (type.contains(QLatin1String("REAL")) || type.contains(QLatin1String("FLOA")) ||
+        type.contains(QLatin1String("DOUB")) || type.contains(QLatin1String("NUM")) ||
+        type.contains(QLatin1String("DEC")) || type.contains(QLatin1String("MONEY")) ||
+        type.contains(QLatin1String("CURRENCY")))
+        return fieldtype::Real;
+    return fieldtype::Text;
+}
+
+namespace {
+
+QString typeOfValue(const QCborValue& value)
+{
+    switch (value.type()) {
+    case QCborValue::Integer:
+        return fieldtype::Integer;
+    case QCborValue::Double:
+        return fieldtype::Real;
+    case QCborValue::String:
+        return fieldtype::Text;
+    case QCborValue::ByteArray:
+        return fieldtype::Blob;
+    case QCborValue::True:
+    case QCborValue::False:
+        return fieldtype::Boolean;
+    default:
+        return fieldtype::Null;
+    }
+}
+
+} // namespace
+
+QCborArray describeFields(const engine::Statement& statement, const QCborArray* firstRow)
+{
+    QCborArray fields;
+    const int count = statement.columnCount();
+    for (int i = 0; i < count; ++i) {
+        const engine::ColumnInfo info = statement.columnInfo(i);
+        int size = 0;
+        QString type = fieldTypeOf(info.declType, &size);
+        if (type == fieldtype::Null && firstRow && i < firstRow->size())
+            type = typeOfValue(firstRow->at(i));
+        QCborMap field;
+        field.insert(QStringLiteral("name"), info.name);
+        field.insert(QStringLiteral("type"), type);
+        field.insert(QStringLiteral("size"), size);
+        field.insert(QStringLiteral("table"), info.table);
+        field.insert(QStringLiteral("column"), info.column);
+        field.insert(QStringLiteral("key"), info.primaryKey);
+        field.insert(QStringLiteral("required"), info.notNull && !info.autoIncrement);
+        fields.append(field);
+    }
+    return fields;
+}
+
+QCborArray currentRow(const engine::Statement& statement)
+{
+    sqlite3_stmt* stmt = statement.handle();
+    const int count = sqlite3_column_count(stmt);
+    QCborArray row;
+    for (int i = 0; i < count; ++i) {
+        switch (sqlite3_column_type(stmt, i)) {
+        case SQLITE_INTEGER:
+            row.append(static_cast<qint64>(sqlite3_column_int64(stmt, i)));
+            break;
+        case SQLITE_FLOAT:
+            row.append(sqlite3_column_double(stmt, i));
+            break;
+        case SQLITE_TEXT:
+            row.append(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, i)),
+                                         sqlite3_column_bytes(stmt, i)));
+            break;
+        case SQLITE_BLOB:
+            row.append(
+                QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, i)), sqlite3_column_bytes(stmt, i)));
+            break;
+        default:
+            row.append(QCborValue(QCborValue::Null));
+        }
+    }
+    return row;
+}
+
+bool readRows(engine::Statement& statement, qint64 count, QCborArray* rows)
+{
+    for (qint64 n = 0; count < 0 || n < count; ++n) {
+        if (!statement.step())
+            return true;
+        rows->append(currentRow(statement));
+    }
+    return false;
+}
+
+} // namespace lumo::server::providers

@@ -1,0 +1,126 @@
+#include "common/frame.h"
+#include "common/protocol.h"
+
+#include <QCborArray>
+#include <QtEndian>
+#include <QtTest>
+
+using namespace lumo::protocol;
+
+class TestFrame : public QObject {
+    Q_OBJECT
+
+private slots:
+    void roundTripAcrossAnySplit();
+    void refusesBadFrames_data();
+    void refusesBadFrames();
+    void decodesRequests_data();
+    void decodesRequests();
+    void valuesKeepTheirTypes();
+};
+
+void TestFrame::roundTripAcrossAnySplit()
+{
+    QCborMap args;
+    args.insert(QStringLiteral("sql"), QStringLiteral("select * from HP where PM = ?"));
+    args.insert(QStringLiteral("params"), QCborArray{QStringLiteral("宫保鸡丁")});
+    const QByteArray bytes = encodeFrame(encodeRequest(7, op::Execute, args)) + encodeFrame(okReply(8, {}));
+
+    // Every split point, delivered one byte at a time around it, yields the same two frames.
+    for (qsizetype split = 0; split <= bytes.size(); ++split) {
+        FrameReader reader(MaxFrameSize);
+        QList<QCborValue> frames;
+        QCborValue frame;
+        reader.append(bytes.left(split));
+        while (reader.next(&frame) == FrameReader::Status::Frame)
+            frames.append(frame);
+        for (qsizetype i = split; i < bytes.size(); ++i) {
+            reader.append(bytes.constData() + i, 1);
+            while (reader.next(&frame) == FrameReader::Status::Frame)
+                frames.append(frame);
+        }
+        QCOMPARE(frames.size(), 2);
+        Request request;
+        QString problem;
+        QVERIFY(decodeRequest(frames.at(0), &request, &problem));
+        QCOMPARE(request.id, 7);
+        QCOMPARE(request.op, op::Execute);
+        QCOMPARE(request.args.value(QStringLiteral("params")).toArray().at(0).toString(), QStringLiteral("宫保鸡丁"));
+        QCOMPARE(frames.at(1).toMap().value(QStringLiteral("id")).toInteger(), 8);
+        QCOMPARE(reader.buffered(), 0);
+    }
+}
+
+void TestFrame::refusesBadFrames_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QByteArray oversized(4, '\0');
+    qToBigEndian<quint32>(MaxFrameSize + 1, oversized.data());
+    QTest::newRow("oversized length") << oversized;
+    QByteArray garbage(4, '\0');
+    qToBigEndian<quint32>(3, garbage.data());
+    garbage.append("\xff\xff\xff", 3);
+    QTest::newRow("garbage bytes") << garbage;
+    QByteArray truncatedMap(4, '\0');
+    qToBigEndian<quint32>(2, truncatedMap.data());
+    truncatedMap.append("\xa2\x01", 2); // a map of two pairs holding half of one
+    QTest::newRow("truncated CBOR") << truncatedMap;
+    QByteArray trailing(4, '\0');
+    qToBigEndian<quint32>(2, trailing.data());
+    trailing.append("\xa0\xa0", 2); // two items in one frame
+    QTest::newRow("two items in a frame") << trailing;
+}
+
+void TestFrame::refusesBadFrames()
+{
+    QFETCH(QByteArray, bytes);
+    FrameReader reader(MaxFrameSize);
+    reader.append(bytes);
+    QCborValue frame;
+    QCOMPARE(reader.next(&frame), FrameReader::Status::Failed);
+    QVERIFY(!reader.error().isEmpty());
+    // A failed stream stays failed: nothing after it can be trusted.
+    reader.append(encodeFrame(okReply(1, {})));
+    QCOMPARE(reader.next(&frame), FrameReader::Status::Failed);
+}
+
+void TestFrame::decodesRequests_data()
+{
+    QTest::addColumn<QCborValue>("frame");
+    QTest::addColumn<bool>("valid");
+    QTest::newRow("request") << QCborValue(encodeRequest(1, op::Hello, {})) << true;
+    QTest::newRow("no args") << QCborValue(QCborMap{{QStringLiteral("id"), 2}, {QStringLiteral("op"), op::Hello}})
+                             << true;
+    QTest::newRow("array") << QCborValue(QCborArray{1, 2}) << false;
+    QTest::newRow("text id") << QCborValue(QCborMap{{QStringLiteral("id"), QStringLiteral("1")},
+                                                    {QStringLiteral("op"), op::Hello}})
+                             << false;
+    QTest::newRow("no op") << QCborValue(QCborMap{{QStringLiteral("id"), 3}}) << false;
+}
+
+void TestFrame::decodesRequests()
+{
+    QFETCH(QCborValue, frame);
+    QFETCH(bool, valid);
+    Request request;
+    QString problem;
+    QCOMPARE(decodeRequest(frame, &request, &problem), valid);
+    QCOMPARE(problem.isEmpty(), valid);
+}
+
+void TestFrame::valuesKeepTheirTypes()
+{
+    const QVariantList values = {QVariant(),     QVariant(qint64(-5)),
+                                 QVariant(35.1), QVariant(QStringLiteral("大厅")),
+                                 QVariant(true), QVariant(QByteArray("\x00\x01", 2))};
+    const QVariantList back = fromCborArray(toCborArray(values));
+    QCOMPARE(back.size(), values.size());
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        QCOMPARE(back.at(i).typeId(), values.at(i).typeId());
+        QCOMPARE(back.at(i), values.at(i));
+    }
+    QCOMPARE(toCbor(QDate(2024, 3, 9)).toString(), QStringLiteral("2024-03-09"));
+}
+
+QTEST_GUILESS_MAIN(TestFrame)
+#include "test_frame.moc"

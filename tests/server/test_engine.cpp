@@ -1,0 +1,177 @@
+#include "server/engine/connection.h"
+#include "server/session/command_guard.h"
+#include "server/session/session_log.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace lumo::server;
+
+class TestEngine : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void dialectFunctions_data();
+    void dialectFunctions();
+    void parametersAreTyped();
+    void guardedStatementsAreCancelled();
+    void commandGuard_data();
+    void commandGuard();
+    void logKeepsNewestFirstWithinLimit();
+    void transactionRollsBackUnlessCommitted();
+    void errorsCarryTheEngineMessage();
+
+private:
+    QTemporaryDir m_dir;
+    std::optional<engine::Connection> m_db;
+};
+
+void TestEngine::initTestCase()
+{
+    m_db.emplace(m_dir.filePath(QStringLiteral("t.db")), engine::Connection::Mode::ReadWriteCreate);
+    m_db->executeScript(QStringLiteral("create table T (ID integer primary key, MC text(20) collate nocase, "
+                                       "ZT boolean not null default 0, JE real)"));
+}
+
+void TestEngine::dialectFunctions_data()
+{
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<QVariant>("expected");
+    QTest::newRow("switch first") << "switch(1=1,'月薪',1=2,'计件')" << QVariant(QStringLiteral("月薪"));
+    QTest::newRow("switch second") << "switch(2=1,'月薪',2=2,'计件')" << QVariant(QStringLiteral("计件"));
+    QTest::newRow("switch none") << "switch(3=1,'月薪',3=2,'计件')" << QVariant();
+    QTest::newRow("iif") << "iif(0,'是','否')" << QVariant(QStringLiteral("否"));
+    QTest::newRow("val digits") << "val('0012')" << QVariant(12.0);
+    QTest::newRow("val leading number") << "val('12.5元')" << QVariant(12.5);
+    QTest::newRow("val blanks") << "val(' 1 2 ')" << QVariant(12.0);
+    QTest::newRow("val nothing") << "val('abc')" << QVariant(0.0);
+    QTest::newRow("val number") << "val(7)" << QVariant(qint64(7));
+    QTest::newRow("format money") << "format(35.1,'0.00')" << QVariant(QStringLiteral("35.10"));
+    QTest::newRow("format rounds half up") << "format(2.675,'0.00')" << QVariant(QStringLiteral("2.68"));
+    QTest::newRow("format negative") << "format(-1.005,'0.00')" << QVariant(QStringLiteral("-1.01"));
+    QTest::newRow("format date") << "format('2024-03-09 21:30:00','yyyy-mm-dd')"
+                                 << QVariant(QStringLiteral("2024-03-09"));
+    QTest::newRow("format null") << "format(null,'0.00')" << QVariant();
+    QTest::newRow("empty max") << "ifnull(max(ID), 0) + 1 from T where ID > 0" << QVariant(qint64(1));
+    QTest::newRow("nocase") << "'SYS' = 'sys' collate nocase" << QVariant(qint64(1));
+}
+
+void TestEngine::dialectFunctions()
+{
+    QFETCH(QString, expression);
+    QFETCH(QVariant, expected);
+    const QVariant value = m_db->queryValue(QStringLiteral("select ") + expression);
+    QCOMPARE(value.isNull(), expected.isNull());
+    if (!expected.isNull()) {
+        QCOMPARE(value.typeId(), expected.typeId());
+        QCOMPARE(value, expected);
+    }
+}
+
+void TestEngine::parametersAreTyped()
+{
+    m_db->execute(QStringLiteral("insert into T (ID, MC, ZT, JE) values (?, ?, ?, ?)"),
+                  {1, QStringLiteral("O'Brien 大厅"), true, 12.5});
+    engine::Statement row = m_db->prepare(QStringLiteral("select ID, MC, ZT, JE from T where MC = ?"));
+    row.bind(1, QStringLiteral("o'brien 大厅"));
+    QVERIFY(row.step());
+    QCOMPARE(row.value(0), QVariant(qint64(1)));
+    QCOMPARE(row.value(2), QVariant(qint64(1)));
+    QCOMPARE(row.value(3), QVariant(12.5));
+    const engine::ColumnInfo info = row.columnInfo(1);
+    QCOMPARE(info.table, QStringLiteral("T"));
+    QCOMPARE(info.column, QStringLiteral("MC"));
+    QCOMPARE(info.declType, QStringLiteral("text(20)"));
+    QVERIFY(row.columnInfo(0).primaryKey);
+    QVERIFY_THROWS_EXCEPTION(engine::Error, m_db->execute(QStringLiteral("select ?"), {}));
+    m_db->execute(QStringLiteral("delete from T"));
+}
+
+void TestEngine::guardedStatementsAreCancelled()
+{
+    QStringList seen;
+    m_db->setStatementGuard([&](const QString& sql) {
+        seen.append(sql);
+        return session::commandAllowed(sql);
+    });
+    m_db->execute(QStringLiteral("update T set MC = 'x'"));
+    try {
+        m_db->execute(QStringLiteral("UPDATE T"));
+        QFAIL("an UPDATE without SET ran");
+    } catch (const engine::Error& e) {
+        QCOMPARE(e.kind(), engine::Error::Kind::Cancelled);
+    }
+    // A second statement cannot ride along unseen behind the first.
+    QVERIFY_THROWS_EXCEPTION(engine::Error, m_db->execute(QStringLiteral("select 1; delete from T")));
+    m_db->setStatementGuard({});
+    QCOMPARE(seen.first(), QStringLiteral("update T set MC = 'x'"));
+}
+
+void TestEngine::commandGuard_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<bool>("allowed");
+    QTest::newRow("update with set") << "update AppUser set uName='x'" << true;
+    QTest::newRow("update without set") << "UPDATE AppUser" << false;
+    QTest::newRow("lower case without set") << "update appuser where 1=1" << false;
+    QTest::newRow("set anywhere counts") << "update AppUserSet" << true;
+    QTest::newRow("leading blank not examined") << " UPDATE AppUser" << true;
+    QTest::newRow("comment first not examined") << "/* x */ UPDATE AppUser" << true;
+    QTest::newRow("select") << "select * from AppUser" << true;
+    QTest::newRow("delete") << "delete from AppUser" << true;
+}
+
+void TestEngine::commandGuard()
+{
+    QFETCH(QString, sql);
+    QFETCH(bool, allowed);
+    QCOMPARE(session::commandAllowed(sql), allowed);
+}
+
+void TestEngine::logKeepsNewestFirstWithinLimit()
+{
+    session::SessionLog log;
+    QStringList heard;
+    log.setListener([&](const QString& entry) { heard.append(entry); });
+    const QString entry = QString(1000, QLatin1Char('a'));
+    for (int i = 0; i < 20; ++i)
+        log.append(entry + QString::number(i));
+    log.append(QStringLiteral("select newest"));
+    const QString text = log.text();
+    QCOMPARE(text.size(), session::SessionLog::MaxLength);
+    QVERIFY(text.startsWith(QStringLiteral("select newest\r\n\r\n") + entry + QStringLiteral("19\r\n\r\n")));
+    QVERIFY(!text.endsWith(QStringLiteral("\r\n"))); // the oldest entry is cut mid-text
+    QCOMPARE(heard.size(), 21);
+
+    log.append(QString(session::SessionLog::MaxLength + 5, QLatin1Char('z')));
+    QCOMPARE(log.text(), QString(session::SessionLog::MaxLength, QLatin1Char('z')));
+}
+
+void TestEngine::transactionRollsBackUnlessCommitted()
+{
+    {
+        engine::Transaction transaction(*m_db);
+        m_db->execute(QStringLiteral("insert into T (ID, MC) values (50, 'lost')"));
+    }
+    QCOMPARE(m_db->queryValue(QStringLiteral("select count(*) from T where ID = 50")).toInt(), 0);
+    {
+        engine::Transaction transaction(*m_db);
+        m_db->execute(QStringLiteral("insert into T (ID, MC) values (51, 'kept')"));
+        transaction.commit();
+    }
+    QCOMPARE(m_db->queryValue(QStringLiteral("select count(*) from T where ID = 51")).toInt(), 1);
+}
+
+void TestEngine::errorsCarryTheEngineMessage()
+{
+    try {
+        m_db->execute(QStringLiteral("select * from NoSuchTable"));
+        QFAIL("no error");
+    } catch (const engine::Error& e) {
+        QVERIFY2(e.message().contains(QStringLiteral("no such table: NoSuchTable")), qPrintable(e.message()));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestEngine)
+#include "test_engine.moc"
