@@ -13,12 +13,14 @@ namespace {
 
 const QString kProvider = QStringLiteral("provider");
 
-QString u(const char* text) {
+QString u(const char* text)
+{
     return QString::fromUtf8(text);
 }
 
 // Field names of an Open result.
-QStringList fieldNames(const QCborMap& result) {
+QStringList fieldNames(const QCborMap& result)
+{
     QStringList names;
     for (const QCborValue& field : result.value(QStringLiteral("fields")).toArray())
         names.append(field.toMap().value(QStringLiteral("name")).toString());
@@ -26,7 +28,8 @@ QStringList fieldNames(const QCborMap& result) {
 }
 
 // The rows of an Open result as {field: value} maps, the way a client's change log sends them.
-QList<QCborMap> rowMaps(const QCborMap& result) {
+QList<QCborMap> rowMaps(const QCborMap& result)
+{
     const QStringList names = fieldNames(result);
     QList<QCborMap> rows;
     for (const QCborValue& row : result.value(QStringLiteral("rows")).toArray()) {
@@ -39,25 +42,28 @@ QList<QCborMap> rowMaps(const QCborMap& result) {
     return rows;
 }
 
-QCborMap change(const char* kind, const QCborMap& oldValues, const QCborMap& newValues) {
+QCborMap change(const char* kind, const QCborMap& oldValues, const QCborMap& newValues)
+{
     return args({{QStringLiteral("kind"), QString::fromLatin1(kind)},
                  {QStringLiteral("old"), oldValues},
                  {QStringLiteral("new"), newValues}});
 }
 
-QCborMap withValue(QCborMap row, const QString& field, const QCborValue& value) {
+QCborMap withValue(QCborMap row, const QString& field, const QCborValue& value)
+{
     row.insert(field, value);
     return row;
 }
 
 // The result columns of every provider with a query of its own. "T.*" stands for every column
 // of table T in table order; other names are the query's own, in the query's order.
-QList<std::pair<QString, QStringList>> expectedFields() {
-    QList<std::pair<QString, QStringList>> table;
+QList<std::pair<QString, QStringList>> expectedFields()
+{
+    QList<std::pair<QString, QStringList>> rows;
     const QStringList line = {QStringLiteral("aBH"), QStringLiteral("aPM"), QStringLiteral("aDW"),
                               QStringLiteral("aGG")};
-    const auto row = [&table](const char* provider, const QStringList& expected) {
-        table.append({QString::fromLatin1(provider), expected});
+    const auto row = [&rows](const char* provider, const QStringList& expected) {
+        rows.append({QString::fromLatin1(provider), expected});
     };
     const auto all = [&row](const char* provider, const char* table) {
         row(provider, {QString::fromLatin1(table) + QStringLiteral(".*")});
@@ -165,12 +171,12 @@ QList<std::pair<QString, QStringList>> expectedFields() {
     row("pYg", {"YG.*", "aBMMC", "aYGLBMC", "aYWYBZ", "aJSFF", "aLZ"});
     all("pYglb", "YGLB");
     all("pYg_Pict", "yg_pict");
-    for (const char* table : {"Rs_Contract", "Rs_PX", "Rs_KH", "Rs_DD", "Rs_JC", "Rs_TX", "Oa_Leave",
-                              "Oa_Overtime", "Oa_House", "Oa_Keys", "Oa_Linkman", "Oa_Visit", "Oa_Pass"}) {
+    for (const char* table : {"Rs_Contract", "Rs_PX", "Rs_KH", "Rs_DD", "Rs_JC", "Rs_TX", "Oa_Leave", "Oa_Overtime",
+                              "Oa_House", "Oa_Keys", "Oa_Linkman", "Oa_Visit", "Oa_Pass"}) {
         const QByteArray name = "p" + QByteArray(table);
         all(name.constData(), table);
     }
-    return table;
+    return rows;
 }
 
 } // namespace
@@ -206,57 +212,60 @@ private:
     std::unique_ptr<ServerConnection> m_cn;
 };
 
-void TestProviderCatalogue::initTestCase() {
+void TestProviderCatalogue::initTestCase()
+{
     m_server.emplace();
     m_cn = m_server->signIn();
 }
 
-QCborMap TestProviderCatalogue::open(const QString& provider, const QString& commandText) {
+QCborMap TestProviderCatalogue::open(const QString& provider, const QString& commandText)
+{
     QCborMap request = args({{kProvider, provider}, {QStringLiteral("packetRecords"), -1}});
     if (!commandText.isEmpty())
         request.insert(QStringLiteral("commandText"), commandText);
     return m_cn->call(QStringLiteral("Open"), request);
 }
 
-qint64 TestProviderCatalogue::applyErrors(const QString& provider, const QList<QCborMap>& changes) {
+qint64 TestProviderCatalogue::applyErrors(const QString& provider, const QList<QCborMap>& changes)
+{
     QCborArray list;
     for (const QCborMap& c : changes)
         list.append(c);
-    const QCborMap result = m_cn->call(
-        QStringLiteral("Apply"),
-        args({{kProvider, provider}, {QStringLiteral("maxErrors"), -1}, {QStringLiteral("changes"), list}}));
+    const QCborMap result =
+        m_cn->call(QStringLiteral("Apply"),
+                   args({{kProvider, provider}, {QStringLiteral("maxErrors"), -1}, {QStringLiteral("changes"), list}}));
     return result.value(QStringLiteral("errorCount")).toInteger();
 }
 
-QStringList TestProviderCatalogue::columnsOf(const QString& table, providers::Source source) {
+QStringList TestProviderCatalogue::columnsOf(const QString& table, providers::Source source)
+{
     const QString general =
         source == providers::Source::System ? QStringLiteral("pAccountTemp") : QStringLiteral("pTmp");
     return fieldNames(open(general, QStringLiteral("select * from %1 where 0").arg(table)));
 }
 
-QStringList TestProviderCatalogue::expand(const QStringList& expected, providers::Source source) {
+QStringList TestProviderCatalogue::expand(const QStringList& expected, providers::Source source)
+{
     QStringList names;
     for (const QString& item : expected) {
-        if (item.endsWith(QLatin1String(".*"))) {
-            const QStringList columns = columnsOf(item.chopped(2), source);
-            if (columns.isEmpty())
-                qFatal("no columns for %s", qPrintable(item));
-            names += columns;
-        } else {
+        if (item.endsWith(QLatin1String(".*")))
+            names += columnsOf(item.chopped(2), source);
+        else
             names.append(item);
-        }
     }
     return names;
 }
 
-void TestProviderCatalogue::fieldsOfEveryProvider_data() {
+void TestProviderCatalogue::fieldsOfEveryProvider_data()
+{
     QTest::addColumn<QString>("provider");
     QTest::addColumn<QStringList>("expected");
     for (const auto& [provider, expected] : expectedFields())
         QTest::newRow(qPrintable(provider)) << provider << expected;
 }
 
-void TestProviderCatalogue::fieldsOfEveryProvider() {
+void TestProviderCatalogue::fieldsOfEveryProvider()
+{
     QFETCH(QString, provider);
     QFETCH(QStringList, expected);
     const providers::ProviderDef* def = providers::findProvider(provider);
@@ -268,7 +277,8 @@ void TestProviderCatalogue::fieldsOfEveryProvider() {
         QCOMPARE(got, want);
 }
 
-void TestProviderCatalogue::everyProviderHasExpectedFields() {
+void TestProviderCatalogue::everyProviderHasExpectedFields()
+{
     // A provider missing from the table above would go unchecked.
     QStringList listed;
     for (const auto& entry : expectedFields())
@@ -281,17 +291,16 @@ void TestProviderCatalogue::everyProviderHasExpectedFields() {
     QCOMPARE(unlisted, QStringList());
 }
 
-void TestProviderCatalogue::generalPurposeProvidersRunTheClientsStatement() {
+void TestProviderCatalogue::generalPurposeProvidersRunTheClientsStatement()
+{
     for (const char* name : {"pTmp", "pTmpf", "pTmpl", "pQryPub", "pPub"}) {
         const QCborMap result = open(QString::fromLatin1(name), QStringLiteral("select count(*) from HP"));
         QCOMPARE(result.value(QStringLiteral("rows")).toArray().size(), 1);
         QCOMPARE(result.value(QStringLiteral("rows")).toArray().at(0).toArray().size(), 1);
     }
     // pAccountTemp works on the system database, where the account sets are listed.
-    const QCborMap accounts =
-        open(QStringLiteral("pAccountTemp"), QStringLiteral("select AccountNo from Act_LUMOSys"));
-    QCOMPARE(accounts.value(QStringLiteral("rows")).toArray().at(0).toArray().at(0).toString(),
-             QStringLiteral("001"));
+    const QCborMap accounts = open(QStringLiteral("pAccountTemp"), QStringLiteral("select AccountNo from Act_LUMOSys"));
+    QCOMPARE(accounts.value(QStringLiteral("rows")).toArray().at(0).toArray().at(0).toString(), QStringLiteral("001"));
     try {
         open(QStringLiteral("pTmp"));
         QFAIL("a general-purpose provider opened without a statement");
@@ -300,7 +309,8 @@ void TestProviderCatalogue::generalPurposeProvidersRunTheClientsStatement() {
     }
 }
 
-void TestProviderCatalogue::repairedJoinsPairEachRowWithItsOwn_data() {
+void TestProviderCatalogue::repairedJoinsPairEachRowWithItsOwn_data()
+{
     QTest::addColumn<QString>("provider");
     QTest::addColumn<QStringList>("setup");
     QTest::addColumn<QString>("expected"); // rows as "a,b;c,d" in query order
@@ -319,7 +329,8 @@ void TestProviderCatalogue::repairedJoinsPairEachRowWithItsOwn_data() {
         << "L1,12.5;L2,15";
 }
 
-void TestProviderCatalogue::repairedJoinsPairEachRowWithItsOwn() {
+void TestProviderCatalogue::repairedJoinsPairEachRowWithItsOwn()
+{
     QFETCH(QString, provider);
     QFETCH(QStringList, setup);
     QFETCH(QString, expected);
@@ -336,15 +347,14 @@ void TestProviderCatalogue::repairedJoinsPairEachRowWithItsOwn() {
     QCOMPARE(rows.join(u';'), expected);
 }
 
-void TestProviderCatalogue::applyThroughSingleTableProvider() {
+void TestProviderCatalogue::applyThroughSingleTableProvider()
+{
     const QString provider = QStringLiteral("pCY_House");
-    QCOMPARE(applyErrors(provider,
-                         {change("insert", {}, args({{"ID", 901}, {"MC", u("测试厅")}, {"ParentCode", 0}}))}),
+    QCOMPARE(applyErrors(provider, {change("insert", {}, args({{"ID", 901}, {"MC", u("测试厅")}, {"ParentCode", 0}}))}),
              0);
 
     const auto fetchRoom = [&]() {
-        const QList<QCborMap> rows =
-            rowMaps(open(provider, QStringLiteral("select * from CY_House where ID = 901")));
+        const QList<QCborMap> rows = rowMaps(open(provider, QStringLiteral("select * from CY_House where ID = 901")));
         return rows.isEmpty() ? QCborMap() : rows.first();
     };
     const QCborMap original = fetchRoom();
@@ -356,31 +366,25 @@ void TestProviderCatalogue::applyThroughSingleTableProvider() {
 
     // Rows are located by every old value: an update based on what another user has since
     // changed finds no row.
-    QCOMPARE(applyErrors(provider,
-                         {change("update", original, withValue(original, QStringLiteral("S1"), u("x")))}),
-             1);
+    QCOMPARE(applyErrors(provider, {change("update", original, withValue(original, QStringLiteral("S1"), u("x")))}), 1);
 
     QCOMPARE(applyErrors(provider, {change("delete", renamed, {})}), 0);
     QVERIFY(fetchRoom().isEmpty());
 }
 
-void TestProviderCatalogue::applyThroughJoinedProviderWritesBaseTableOnly() {
+void TestProviderCatalogue::applyThroughJoinedProviderWritesBaseTableOnly()
+{
     const QString provider = QStringLiteral("pKh");
     m_cn->call(QStringLiteral("Execute"),
-               args({{QStringLiteral("sql"),
-                      QStringLiteral("insert into DQ (ID, ParentCode, MC) values (901, 0, ?)")},
+               args({{QStringLiteral("sql"), QStringLiteral("insert into DQ (ID, ParentCode, MC) values (901, 0, ?)")},
                      {QStringLiteral("params"), QCborArray{u("华北")}}}));
     const auto regionName = [&]() {
-        return queryRows(*m_cn, QStringLiteral("select MC from DQ where ID = 901"))
-            .at(0)
-            .toArray()
-            .at(0)
-            .toString();
+        return queryRows(*m_cn, QStringLiteral("select MC from DQ where ID = 901")).at(0).toArray().at(0).toString();
     };
     const auto fetchCustomer = [&]() {
-        const QList<QCborMap> rows = rowMaps(
-            open(provider, QStringLiteral("select K.*, D.MC as aDQMC, K.QMJE - K.YXJE as aSJJE from KH K "
-                                          "inner join DQ D on K.DQID = D.ID where K.ID = 901")));
+        const QList<QCborMap> rows =
+            rowMaps(open(provider, QStringLiteral("select K.*, D.MC as aDQMC, K.QMJE - K.YXJE as aSJJE from KH K "
+                                                  "inner join DQ D on K.DQID = D.ID where K.ID = 901")));
         return rows.isEmpty() ? QCborMap() : rows.first();
     };
 
@@ -411,7 +415,8 @@ void TestProviderCatalogue::applyThroughJoinedProviderWritesBaseTableOnly() {
     QCOMPARE(regionName(), u("华北"));
 }
 
-void TestProviderCatalogue::applyWhenTheFirstColumnIsJoined_data() {
+void TestProviderCatalogue::applyWhenTheFirstColumnIsJoined_data()
+{
     // Providers whose first column comes from the joined table (a parent row of the same tree,
     // or the warehouse's department) still write the table named after them.
     QTest::addColumn<QString>("provider");
@@ -426,7 +431,8 @@ void TestProviderCatalogue::applyWhenTheFirstColumnIsJoined_data() {
                                    "insert into CK (ID, MC, BMID) values (911, 'C', 910)";
 }
 
-void TestProviderCatalogue::applyWhenTheFirstColumnIsJoined() {
+void TestProviderCatalogue::applyWhenTheFirstColumnIsJoined()
+{
     QFETCH(QString, provider);
     QFETCH(QString, table);
     QFETCH(QString, setup);
@@ -440,8 +446,7 @@ void TestProviderCatalogue::applyWhenTheFirstColumnIsJoined() {
             child = row;
     }
     QVERIFY(!child.isEmpty());
-    QCOMPARE(applyErrors(provider, {change("update", child, withValue(child, QStringLiteral("MC"), "C2"))}),
-             0);
+    QCOMPARE(applyErrors(provider, {change("update", child, withValue(child, QStringLiteral("MC"), "C2"))}), 0);
     const QCborArray names =
         queryRows(*m_cn, QStringLiteral("select (select MC from %1 where ID = 911), "
                                         "(select MC from %2 where ID = 910)")
@@ -450,7 +455,8 @@ void TestProviderCatalogue::applyWhenTheFirstColumnIsJoined() {
     QCOMPARE(names.at(0).toArray().at(1).toString(), QStringLiteral("P"));
 }
 
-void TestProviderCatalogue::logAndProgramUpdatesRefuseChanges() {
+void TestProviderCatalogue::logAndProgramUpdatesRefuseChanges()
+{
     // The log takes new rows but, having no key, refuses to change or remove one.
     const QCborMap entry =
         args({{"uName", "SYS"}, {"cName", "PC"}, {"CZ", u("登录")}, {"RQ", "2024-03-01"}, {"SJ", "09:00"}});

@@ -49,24 +49,41 @@ QString quoted(const QString& identifier)
 BaseTable baseTableOf(engine::Connection& db, const QString& query)
 {
     engine::Statement statement = db.describe(query);
+    QList<engine::ColumnInfo> infos;
+    for (int i = 0; i < statement.columnCount(); ++i)
+        infos.append(statement.columnInfo(i));
+    auto underOwnName = [](const engine::ColumnInfo& info) {
+        return !info.table.isEmpty() && info.name.compare(info.column, Qt::CaseInsensitive) == 0;
+    };
+
+    // The base table is that of the first column selected under its own name: a joined name put
+    // first ("select b.MC as bmmc, c.* from CK c ...") does not make its table the one written.
     BaseTable base;
-    const int count = statement.columnCount();
-    if (count > 0)
-        base.name = statement.columnInfo(0).table;
+    const auto first = std::find_if(infos.begin(), infos.end(), underOwnName);
+    if (first != infos.end())
+        base.name = first->table;
+    else if (!infos.isEmpty())
+        base.name = infos.first().table;
     if (base.name.isEmpty())
         throw engine::Error(QStringLiteral("the query has no base table to write to"));
-    for (int i = 0; i < count; ++i) {
-        const engine::ColumnInfo info = statement.columnInfo(i);
-        if (info.table.compare(base.name, Qt::CaseInsensitive) != 0 || info.column.isEmpty())
-            continue;
-        // A column selected twice is written once, under its first name.
-        const bool seen = std::any_of(base.columns.begin(), base.columns.end(), [&](const BaseColumn& c) {
+
+    // A column of the base table is written under its own name when the query selects it so; a
+    // second copy under another name (a self-join's parent name) is never written.
+    auto add = [&](const engine::ColumnInfo& info) {
+        const bool taken = std::any_of(base.columns.begin(), base.columns.end(), [&](const BaseColumn& c) {
             return c.column.compare(info.column, Qt::CaseInsensitive) == 0;
         });
-        if (seen)
-            continue;
-        base.columns.append(
-            {info.name, info.column, info.primaryKey, fieldTypeOf(info.declType) == protocol::fieldtype::Blob});
+        if (!taken)
+            base.columns.append(
+                {info.name, info.column, info.primaryKey, fieldTypeOf(info.declType) == protocol::fieldtype::Blob});
+    };
+    for (const engine::ColumnInfo& info : infos) {
+        if (info.table.compare(base.name, Qt::CaseInsensitive) == 0 && underOwnName(info))
+            add(info);
+    }
+    for (const engine::ColumnInfo& info : infos) {
+        if (info.table.compare(base.name, Qt::CaseInsensitive) == 0 && !info.column.isEmpty() && !underOwnName(info))
+            add(info);
     }
     return base;
 }

@@ -1,0 +1,1 @@
+lumo_add_test(test_provider_catalogue SOURCES test_provider_catalogue.cpp)
