@@ -30,6 +30,11 @@ inline const QString Close = QStringLiteral("Close");
 inline const QString Apply = QStringLiteral("Apply");
 inline const QString Execute = QStringLiteral("Execute");
 inline const QString ExecuteBatch = QStringLiteral("ExecuteBatch");
+// Administration, for holders of the matching right.
+inline const QString SetUserPassword = QStringLiteral("SetUserPassword");
+inline const QString CreateAccountSet = QStringLiteral("CreateAccountSet");
+inline const QString RenameAccountSet = QStringLiteral("RenameAccountSet");
+inline const QString RemoveAccountSet = QStringLiteral("RemoveAccountSet");
 } // namespace op
 
 namespace error {
@@ -39,6 +44,7 @@ inline const QString Sql = QStringLiteral("sql");
 inline const QString Cancelled = QStringLiteral("cancelled");
 inline const QString BadRequest = QStringLiteral("bad-request");
 inline const QString NotFound = QStringLiteral("not-found");
+inline const QString Forbidden = QStringLiteral("forbidden");
 } // namespace error
 
 // Field types as they travel in a field list.

@@ -1,6 +1,7 @@
 #include "server/session/tdatas.h"
 
 #include "schema/schema.h"
+#include "server/database/account_sets.h"
 #include "server/database/compaction.h"
 #include "server/database/password_hash.h"
 #include "server/providers/apply.h"
@@ -70,7 +71,8 @@ QStringList rightsFor(const char* table)
 // Pragmas a client may read; everything else could change how the file is kept.
 bool readablePragma(const char* name, const char* argument)
 {
-    static const char* const allowed[] = {"table_info", "table_xinfo", "index_list", "index_info", "index_xinfo"};
+    static const char* const allowed[] = {"table_info",  "table_xinfo",     "index_list",  "index_info",
+                                          "index_xinfo", "integrity_check", "quick_check", "table_list"};
     for (const char* pragma : allowed) {
         if (sameName(name, pragma))
             return true;
@@ -147,8 +149,11 @@ QCborMap TDatas::dispatch(const protocol::Request& request)
     if (name == op::Close)
         return close(args);
 
-    static const QStringList signedInOps = {op::ChangePassword, op::GetTableNames, op::SetFilter,   op::CompactDatabase,
-                                            op::Apply,          op::Execute,       op::ExecuteBatch};
+    static const QStringList signedInOps = {
+        op::ChangePassword,   op::GetTableNames, op::SetFilter,       op::CompactDatabase,  op::Apply,
+        op::Execute,          op::ExecuteBatch,  op::SetUserPassword, op::CreateAccountSet, op::RenameAccountSet,
+        op::RemoveAccountSet,
+    };
     if (!signedInOps.contains(name))
         throw OpFailure{error::BadRequest, QStringLiteral("unknown operation '%1'").arg(name)};
     requireSignedIn(name);
@@ -164,7 +169,21 @@ QCborMap TDatas::dispatch(const protocol::Request& request)
         return apply(args);
     if (name == op::Execute)
         return execute(args);
+    if (name == op::SetUserPassword)
+        return setUserPassword(args);
+    if (name == op::CreateAccountSet)
+        return createAccountSet(args);
+    if (name == op::RenameAccountSet)
+        return renameAccountSet(args);
+    if (name == op::RemoveAccountSet)
+        return removeAccountSet(args);
     return executeBatch(args);
+}
+
+void TDatas::requireRight(const QString& right) const
+{
+    if (!m_user->isAdministrator && !m_user->rights.contains(right))
+        throw OpFailure{error::Forbidden, QStringLiteral("没有执行此操作的权限")};
 }
 
 void TDatas::requireSignedIn(const QString& opName) const
@@ -562,6 +581,46 @@ QCborMap TDatas::executeBatch(const QCborMap& args)
     QCborMap result;
     result.insert(QStringLiteral("results"), results);
     return result;
+}
+
+QCborMap TDatas::setUserPassword(const QCborMap& args)
+{
+    requireRight(QStringLiteral("mnuUser"));
+    const qint64 userId = args.value(QStringLiteral("userId")).toInteger();
+    engine::Connection& db = accountDb();
+    const TrustedScope trusted(m_trusted);
+    const qint64 changed = db.execute(QStringLiteral("update AppUser set uPassword = ? where ID = ?"),
+                                      {database::hashPassword(argText(args, QStringLiteral("password"))), userId});
+    if (changed != 1)
+        throw OpFailure{error::NotFound, QStringLiteral("没有这个用户")};
+    return {};
+}
+
+QCborMap TDatas::createAccountSet(const QCborMap& args)
+{
+    requireRight(QStringLiteral("mnuAcount"));
+    database::createAccountSet(m_folder, systemDb(), argText(args, QStringLiteral("accountNo")),
+                               argText(args, QStringLiteral("accountName")),
+                               argText(args, QStringLiteral("companyName")));
+    return {};
+}
+
+QCborMap TDatas::renameAccountSet(const QCborMap& args)
+{
+    requireRight(QStringLiteral("mnuAcount"));
+    database::renameAccountSet(systemDb(), argText(args, QStringLiteral("accountNo")),
+                               argText(args, QStringLiteral("accountName")));
+    return {};
+}
+
+QCborMap TDatas::removeAccountSet(const QCborMap& args)
+{
+    requireRight(QStringLiteral("mnuAcount"));
+    const QString accountNo = argText(args, QStringLiteral("accountNo"));
+    if (database::isSafeAccountCode(accountNo) && m_folder.accountDatabase(accountNo) == m_databaseFile)
+        throw OpFailure{error::Forbidden, QStringLiteral("删除帐套出错，帐套正在使用！")};
+    database::removeAccountSet(m_folder, systemDb(), accountNo);
+    return {};
 }
 
 } // namespace lumo::server::session

@@ -69,6 +69,11 @@ private:
     QCborMap apply(const QCborMap& args);
     QCborMap execute(const QCborMap& args);
     QCborMap executeBatch(const QCborMap& args);
+    QCborMap setUserPassword(const QCborMap& args);
+    QCborMap createAccountSet(const QCborMap& args);
+    QCborMap renameAccountSet(const QCborMap& args);
+    QCborMap removeAccountSet(const QCborMap& args);
+    void requireRight(const QString& right) const;
 
     // Connections, opened on first use.
     engine::Connection& systemDb();
