@@ -1,0 +1,131 @@
+// Session throughput against the engine itself: fetching a goods-like table of 100,000 rows
+// through a session on loopback versus stepping the same statement in-process, and the round
+// trip of a one-row Execute.
+#include "test_server.h"
+
+#include "common/protocol.h"
+#include "server/engine/connection.h"
+
+#include <QCborArray>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <memory>
+
+using lumo::test::args;
+namespace op = lumo::protocol::op;
+namespace engine = lumo::server::engine;
+
+namespace {
+
+constexpr int kRows = 100000;
+const QString kQuery = QStringLiteral("select * from BenchGoods order by ID");
+
+struct Fixture {
+    std::unique_ptr<lumo::test::TestServer> server;
+    std::unique_ptr<lumo::client::ServerConnection> client;
+    QString database;
+
+    Fixture()
+    {
+        server = std::make_unique<lumo::test::TestServer>(true);
+        database = server->dataFolder() + QStringLiteral("/001/LumoData.db");
+        engine::Connection db(database);
+        db.executeScript(QStringLiteral(
+            "create table BenchGoods (ID integer primary key, BH text(20), PM text(50), GG text(30), DW text(10), "
+            "HPLBID integer, JJ real, SJ real, ZJM text(20), ZT boolean not null default 1, BZ text(100))"));
+        engine::Transaction transaction(db);
+        engine::Statement insert = db.prepare(QStringLiteral("insert into BenchGoods values (?,?,?,?,?,?,?,?,?,?,?)"));
+        for (int i = 1; i <= kRows; ++i) {
+            insert.reset();
+            insert.bindAll({i, QStringLiteral("HP%1").arg(i, 6, 10, QLatin1Char('0')),
+                            QStringLiteral("宫保鸡丁%1").arg(i), QStringLiteral("500克"), QStringLiteral("份"), i % 40,
+                            12.5 + i % 7, 28.0 + i % 11, QStringLiteral("GBJD%1").arg(i), 1, QStringLiteral("招牌菜")});
+            insert.step();
+        }
+        transaction.commit();
+        client = server->signIn();
+    }
+};
+
+Fixture& fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+void BM_FetchInProcess(benchmark::State& state)
+{
+    engine::Connection db(fixture().database);
+    for (auto _ : state) {
+        engine::Statement statement = db.prepare(kQuery);
+        qint64 rows = 0;
+        while (statement.step()) {
+            benchmark::DoNotOptimize(statement.row());
+            ++rows;
+        }
+        if (rows != kRows)
+            state.SkipWithError("wrong row count");
+    }
+    state.counters["rows/s"] =
+        benchmark::Counter(double(kRows) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_FetchThroughSession(benchmark::State& state)
+{
+    const qint64 packet = state.range(0);
+    auto& client = *fixture().client;
+    for (auto _ : state) {
+        QCborMap result = client.call(op::Open, args({{QStringLiteral("provider"), QStringLiteral("pTmp")},
+                                                      {QStringLiteral("commandText"), kQuery},
+                                                      {QStringLiteral("packetRecords"), packet}}));
+        qint64 rows = result.value(QStringLiteral("rows")).toArray().size();
+        const qint64 cursor = result.value(QStringLiteral("cursor")).toInteger();
+        while (!result.value(QStringLiteral("eof")).toBool()) {
+            result =
+                client.call(op::Fetch, args({{QStringLiteral("cursor"), cursor}, {QStringLiteral("count"), packet}}));
+            rows += result.value(QStringLiteral("rows")).toArray().size();
+        }
+        if (rows != kRows)
+            state.SkipWithError("wrong row count");
+    }
+    state.counters["rows/s"] =
+        benchmark::Counter(double(kRows) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_ExecuteRoundTrip(benchmark::State& state)
+{
+    auto& client = *fixture().client;
+    QList<double> micros;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        client.call(op::Execute,
+                    args({{QStringLiteral("sql"), QStringLiteral("update BenchGoods set SJ = SJ where ID = ?")},
+                          {QStringLiteral("params"), QCborArray{1}}}));
+        micros.append(double(timer.nsecsElapsed()) / 1000.0);
+    }
+    std::sort(micros.begin(), micros.end());
+    if (!micros.isEmpty()) {
+        state.counters["p50_us"] = micros.at(micros.size() / 2);
+        state.counters["p99_us"] = micros.at(std::min<qsizetype>(micros.size() - 1, micros.size() * 99 / 100));
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_FetchInProcess)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_FetchThroughSession)->Arg(-1)->Arg(1000)->Arg(50)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ExecuteRoundTrip)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+namespace lumo::client {
+
+class ClientDataSet;
+class ServerConnection;
+
+// Document numbers: prefix + yyyy + MM + a running number per month (four digits, five for
+// prefix "X"; only the last digits are kept, so the 10000th number of a month wraps to 0000).
+// The counter row in MaxBillNo is keyed counterTable + yyyy + MM and holds the next number.
+// Drawing a number is one server transaction, so two workstations never get the same one.
+// A preview leaves an existing counter alone; a missing one is created at 1 so that the next
+// drawing issues the previewed number.
+QString nextBillNo(ServerConnection& connection, const QString& prefix, const QString& date,
+                   const QString& counterTable, bool preview);
+
+// The form the windows call: the work dataset lends its connection. Errors are thrown.
+void NextBillNo(const QString& prefix, const QString& date, const QString& counterTable, QString* result, bool preview,
+                ClientDataSet& work);
+
+} // namespace lumo::client

@@ -1,0 +1,690 @@
+#include "client/session/client_dataset.h"
+
+#include "client/session/dataset_error.h"
+#include "client/session/server_connection.h"
+#include "common/protocol.h"
+
+namespace lumo::client {
+
+namespace {
+
+const QVariantList& emptyValues()
+{
+    static const QVariantList empty;
+    return empty;
+}
+
+// Points field reads at another value list for the duration of a handler call.
+class ReadingScope {
+public:
+    ReadingScope(const QVariantList*& slot, const QVariantList* values)
+        : m_slot(slot)
+        , m_saved(slot)
+    {
+        m_slot = values;
+    }
+    ~ReadingScope() { m_slot = m_saved; }
+    ReadingScope(const ReadingScope&) = delete;
+    ReadingScope& operator=(const ReadingScope&) = delete;
+
+private:
+    const QVariantList*& m_slot;
+    const QVariantList* m_saved;
+};
+
+void fire(const DataSetEvents::Notify& handler, ClientDataSet& dataSet)
+{
+    if (handler)
+        handler(dataSet);
+}
+
+} // namespace
+
+ClientDataSet::ClientDataSet(const QString& name, QObject* parent)
+    : QAbstractTableModel(parent)
+{
+    setObjectName(name);
+}
+
+ClientDataSet::~ClientDataSet() = default;
+
+void ClientDataSet::SetDefaultNumericFormats(const QString& display, const QString& edit)
+{
+    m_defaultDisplayFormat = display;
+    m_defaultEditFormat = edit;
+}
+
+FieldDef& ClientDataSet::AddFieldDef(const FieldDef& def)
+{
+    if (Active())
+        throw DataSetError(QStringLiteral("数据集打开时不能增加字段：%1").arg(def.name));
+    if (FieldDef* existing = FindFieldDef(def.name)) {
+        *existing = def;
+        return *existing;
+    }
+    m_defs.push_back(def);
+    return m_defs.back();
+}
+
+FieldDef* ClientDataSet::FindFieldDef(const QString& name)
+{
+    for (FieldDef& def : m_defs) {
+        if (def.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &def;
+    }
+    return nullptr;
+}
+
+void ClientDataSet::ClearFieldDefs()
+{
+    if (Active())
+        throw DataSetError(QStringLiteral("数据集打开时不能清除字段"));
+    m_defs.clear();
+}
+
+ServerConnection& ClientDataSet::connection() const
+{
+    if (!m_connection)
+        throw DataSetError(QStringLiteral("数据集%1没有连接服务器").arg(objectName()));
+    return *m_connection;
+}
+
+QCborMap ClientDataSet::openArgs(int packetRecords) const
+{
+    QCborMap args;
+    args.insert(QStringLiteral("provider"), m_provider);
+    if (!m_commandText.trimmed().isEmpty())
+        args.insert(QStringLiteral("commandText"), m_commandText);
+    if (!m_params.isEmpty()) {
+        QCborArray params;
+        for (const QVariant& p : m_params)
+            params.append(protocol::toCbor(toWireValue(p)));
+        args.insert(QStringLiteral("params"), params);
+    }
+    args.insert(QStringLiteral("packetRecords"), packetRecords);
+    return args;
+}
+
+void ClientDataSet::buildFields(const QCborArray& wireFields)
+{
+    // Server order first (a persistent definition lends its settings to its field), then
+    // persistent data fields the query did not return, then calculated fields.
+    m_fields.clear();
+    m_wireToField.clear();
+    QList<const FieldDef*> used;
+    for (const QCborValue& item : wireFields) {
+        const QCborMap wire = item.toMap();
+        const QString name = wire.value(QStringLiteral("name")).toString();
+        FieldDef def;
+        def.name = name;
+        for (const FieldDef& declared : m_defs) {
+            if (!declared.isCalculated() && !used.contains(&declared) &&
+                declared.name.compare(name, Qt::CaseInsensitive) == 0) {
+                def = declared;
+                used.append(&declared);
+                break;
+            }
+        }
+        if (def.type == FieldType::Unknown)
+            def.type = fieldTypeFromWire(wire.value(QStringLiteral("type")).toString());
+        if (def.size == 0)
+            def.size = static_cast<int>(wire.value(QStringLiteral("size")).toInteger());
+        def.table = wire.value(QStringLiteral("table")).toString();
+        def.column = wire.value(QStringLiteral("column")).toString();
+        def.key = wire.value(QStringLiteral("key")).toBool();
+        def.fromServer = true;
+        m_fields.push_back(def);
+        m_wireToField.append(static_cast<int>(m_fields.size()) - 1);
+    }
+    for (const FieldDef& def : m_defs) {
+        if (!def.isCalculated() && !used.contains(&def))
+            m_fields.push_back(def);
+    }
+    for (const FieldDef& def : m_defs) {
+        if (def.isCalculated())
+            m_fields.push_back(def);
+    }
+    for (FieldDef& def : m_fields) {
+        if (def.isNumeric() && def.displayFormat.isEmpty())
+            def.displayFormat = m_defaultDisplayFormat;
+        if (def.isNumeric() && def.editFormat.isEmpty())
+            def.editFormat = m_defaultEditFormat;
+    }
+}
+
+std::unique_ptr<RowData> ClientDataSet::rowFromWire(const QCborArray& wireRow) const
+{
+    auto row = std::make_unique<RowData>();
+    row->values = QVariantList(static_cast<qsizetype>(m_fields.size()));
+    for (qsizetype i = 0; i < wireRow.size() && i < m_wireToField.size(); ++i) {
+        const int field = m_wireToField.at(i);
+        row->values[field] =
+            coerceToFieldType(protocol::fromCbor(wireRow.at(i)), m_fields[static_cast<std::size_t>(field)].type);
+    }
+    return row;
+}
+
+void ClientDataSet::appendWireRows(const QCborArray& rows)
+{
+    QList<RowData*> accepted;
+    for (const QCborValue& item : rows) {
+        std::unique_ptr<RowData> row = rowFromWire(item.toArray());
+        calculate(row->values);
+        if (accepts(row->values))
+            accepted.append(row.get());
+        m_rows.push_back(std::move(row));
+    }
+    if (accepted.isEmpty())
+        return;
+    const int first = static_cast<int>(m_view.size());
+    beginInsertRows(QModelIndex(), first, first + static_cast<int>(accepted.size()) - 1);
+    m_view += accepted;
+    endInsertRows();
+    if (m_current < 0) {
+        m_current = 0;
+        m_eof_flag = false;
+    }
+}
+
+void ClientDataSet::calculate(QVariantList& values)
+{
+    bool anyCalculated = false;
+    for (std::size_t i = 0; i < m_fields.size(); ++i) {
+        if (m_fields[i].kind == FieldKind::Calculated)
+            values[static_cast<qsizetype>(i)] = QVariant();
+        anyCalculated = anyCalculated || m_fields[i].isCalculated();
+    }
+    if (!anyCalculated || !m_events.OnCalcFields)
+        return;
+    QVariantList* savedTarget = m_calcTarget;
+    m_calcTarget = &values;
+    ReadingScope reading(m_reading, &values);
+    try {
+        m_events.OnCalcFields(*this);
+    } catch (...) {
+        m_calcTarget = savedTarget;
+        throw;
+    }
+    m_calcTarget = savedTarget;
+}
+
+void ClientDataSet::loadFromServer()
+{
+    fire(m_events.BeforeGetRecords, *this);
+    const QCborMap result = connection().call(protocol::op::Open, openArgs(m_packetRecords));
+    fire(m_events.AfterGetRecords, *this);
+
+    beginResetModel();
+    m_rows.clear();
+    m_view.clear();
+    m_log.clear();
+    m_buffer.clear();
+    m_pendingInsert = nullptr;
+    m_current = -1;
+    buildFields(result.value(QStringLiteral("fields")).toArray());
+    m_cursor = result.value(QStringLiteral("cursor")).toInteger();
+    m_eof = result.value(QStringLiteral("eof")).toBool() || m_cursor == 0;
+    m_state = DataSetState::Browse;
+    for (const QCborValue& item : result.value(QStringLiteral("rows")).toArray()) {
+        std::unique_ptr<RowData> row = rowFromWire(item.toArray());
+        calculate(row->values);
+        m_rows.push_back(std::move(row));
+    }
+    endReset();
+    if (!m_indexFieldNames.isEmpty() || !m_indexName.isEmpty())
+        FetchAll();
+    resetView();
+    m_current = m_view.isEmpty() ? -1 : 0;
+    m_bof_flag = true;
+    m_eof_flag = m_view.isEmpty();
+}
+
+void ClientDataSet::Open()
+{
+    if (Active())
+        return;
+    fire(m_events.BeforeOpen, *this);
+    loadFromServer();
+    emit stateChanged(m_state);
+    emit currentRowChanged(m_current);
+    fire(m_events.AfterOpen, *this);
+    if (!m_view.isEmpty())
+        fire(m_events.AfterScroll, *this);
+}
+
+void ClientDataSet::closeCursor()
+{
+    if (m_cursor != 0 && m_connection && m_connection->isConnected()) {
+        QCborMap args;
+        args.insert(QStringLiteral("cursor"), m_cursor);
+        try {
+            m_connection->call(protocol::op::Close, args);
+        } catch (const ServerError&) {
+            // The server forgets cursors with the session anyway.
+        }
+    }
+    m_cursor = 0;
+    m_eof = true;
+}
+
+void ClientDataSet::Close()
+{
+    if (!Active())
+        return;
+    fire(m_events.BeforeClose, *this);
+    closeCursor();
+    beginResetModel();
+    m_view.clear();
+    m_rows.clear();
+    m_log.clear();
+    m_fields.clear();
+    m_wireToField.clear();
+    m_buffer.clear();
+    m_pendingInsert = nullptr;
+    m_current = -1;
+    m_eof_flag = m_bof_flag = true;
+    m_state = DataSetState::Inactive;
+    endReset();
+    emit stateChanged(m_state);
+    fire(m_events.AfterClose, *this);
+}
+
+void ClientDataSet::Execute()
+{
+    fire(m_events.BeforeExecute, *this);
+    const QCborMap result = connection().call(protocol::op::Open, openArgs(0));
+    const qint64 cursor = result.value(QStringLiteral("cursor")).toInteger();
+    if (cursor != 0) {
+        QCborMap args;
+        args.insert(QStringLiteral("cursor"), cursor);
+        connection().call(protocol::op::Close, args);
+    }
+    fire(m_events.AfterExecute, *this);
+}
+
+void ClientDataSet::Refresh()
+{
+    requireActive();
+    CheckBrowseMode();
+    if (!m_log.isEmpty())
+        throw DataSetError(QStringLiteral("刷新数据之前必须先保存修改"));
+    fire(m_events.BeforeRefresh, *this);
+    const int recNo = RecNo();
+    closeCursor();
+    loadFromServer();
+    if (recNo > 0 && !m_view.isEmpty())
+        m_current = qMin(recNo, static_cast<int>(m_view.size())) - 1;
+    emit currentRowChanged(m_current);
+    fire(m_events.AfterRefresh, *this);
+}
+
+void ClientDataSet::FetchParams()
+{
+    // Parameters are positional and set by the caller; there is nothing to ask the server.
+    fire(m_events.BeforeGetParams, *this);
+    fire(m_events.AfterGetParams, *this);
+}
+
+bool ClientDataSet::GetNextPacket()
+{
+    if (!Active() || m_eof || m_cursor == 0)
+        return false;
+    fire(m_events.BeforeGetRecords, *this);
+    QCborMap args;
+    args.insert(QStringLiteral("cursor"), m_cursor);
+    args.insert(QStringLiteral("count"), m_packetRecords > 0 ? m_packetRecords : -1);
+    const QCborMap result = connection().call(protocol::op::Fetch, args);
+    m_eof = result.value(QStringLiteral("eof")).toBool();
+    if (m_eof)
+        m_cursor = 0;
+    appendWireRows(result.value(QStringLiteral("rows")).toArray());
+    fire(m_events.AfterGetRecords, *this);
+    return true;
+}
+
+void ClientDataSet::FetchAll()
+{
+    while (GetNextPacket()) {
+    }
+}
+
+Field ClientDataSet::Fields(int index)
+{
+    if (index < 0 || index >= FieldCount())
+        throw DataSetError(QStringLiteral("字段序号超出范围：%1").arg(index));
+    return Field(this, index);
+}
+
+int ClientDataSet::FieldIndex(const QString& name) const
+{
+    for (std::size_t i = 0; i < m_fields.size(); ++i) {
+        if (m_fields[i].name.compare(name.trimmed(), Qt::CaseInsensitive) == 0)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+Field ClientDataSet::FindField(const QString& name)
+{
+    const int index = FieldIndex(name);
+    return index < 0 ? Field() : Field(this, index);
+}
+
+Field ClientDataSet::FieldByName(const QString& name)
+{
+    const int index = FieldIndex(name);
+    if (index < 0)
+        throw DataSetError(QStringLiteral("%1: 没有字段“%2”").arg(objectName(), name));
+    return Field(this, index);
+}
+
+const QVariantList& ClientDataSet::readValues() const
+{
+    if (m_reading)
+        return *m_reading;
+    if (m_state == DataSetState::Edit || m_state == DataSetState::Insert)
+        return m_buffer;
+    if (m_current >= 0 && m_current < m_view.size())
+        return m_view.at(m_current)->values;
+    return emptyValues();
+}
+
+QVariant ClientDataSet::valueAt(int field) const
+{
+    const QVariantList& values = readValues();
+    return field >= 0 && field < values.size() ? values.at(field) : QVariant();
+}
+
+QVariant ClientDataSet::oldValueAt(int field) const
+{
+    if (m_current < 0 || m_current >= m_view.size())
+        return QVariant();
+    const QVariantList original = m_log.originalOf(m_view.at(m_current));
+    return field < original.size() ? original.at(field) : QVariant();
+}
+
+void ClientDataSet::setValueAt(int field, const QVariant& value)
+{
+    const FieldDef& def = m_fields.at(static_cast<std::size_t>(field));
+    if (m_calcTarget) {
+        if (!def.isCalculated())
+            throw DataSetError(QStringLiteral("计算字段事件中不能修改字段“%1”").arg(def.name));
+        (*m_calcTarget)[field] = coerceToFieldType(value, def.type);
+        return;
+    }
+    if (m_state != DataSetState::Edit && m_state != DataSetState::Insert)
+        throw DataSetError(QStringLiteral("%1: 数据集不在编辑或插入状态").arg(objectName()));
+    if (def.isCalculated() || def.readOnly)
+        throw DataSetError(QStringLiteral("字段“%1”不能修改").arg(def.label()));
+    m_buffer[field] = coerceToFieldType(value, def.type);
+    calculate(m_buffer);
+    emitRowChanged(m_current);
+}
+
+QString ClientDataSet::fieldText(int field, const QVariant& value, bool displayText) const
+{
+    const FieldDef& def = m_fields.at(static_cast<std::size_t>(field));
+    if (def.onGetText)
+        return def.onGetText(Field(const_cast<ClientDataSet*>(this), field), displayText);
+    return formatFieldValue(def, value, displayText);
+}
+
+void ClientDataSet::requireActive() const
+{
+    if (!Active())
+        throw DataSetError(QStringLiteral("%1: 数据集没有打开").arg(objectName()));
+}
+
+void ClientDataSet::requireBrowse() const
+{
+    requireActive();
+    if (m_state != DataSetState::Browse)
+        throw DataSetError(QStringLiteral("%1: 数据集正在编辑").arg(objectName()));
+}
+
+void ClientDataSet::setState(DataSetState state)
+{
+    if (m_state == state)
+        return;
+    m_state = state;
+    emit stateChanged(state);
+}
+
+void ClientDataSet::emitRowChanged(int row)
+{
+    if (row >= 0 && row < m_view.size() && !m_fields.empty())
+        emit dataChanged(index(row, 0), index(row, FieldCount() - 1));
+}
+
+// --- navigation
+
+void ClientDataSet::moveTo(int row, bool notify)
+{
+    if (row == m_current)
+        return;
+    if (notify)
+        fire(m_events.BeforeScroll, *this);
+    m_current = row;
+    if (m_controlsDisabled == 0)
+        emit currentRowChanged(row);
+    if (notify)
+        fire(m_events.AfterScroll, *this);
+}
+
+void ClientDataSet::First()
+{
+    requireActive();
+    CheckBrowseMode();
+    moveTo(m_view.isEmpty() ? -1 : 0);
+    m_bof_flag = true;
+    m_eof_flag = m_view.isEmpty();
+}
+
+void ClientDataSet::Last()
+{
+    requireActive();
+    CheckBrowseMode();
+    FetchAll();
+    moveTo(static_cast<int>(m_view.size()) - 1);
+    m_eof_flag = true;
+    m_bof_flag = m_view.isEmpty();
+}
+
+void ClientDataSet::Next()
+{
+    requireActive();
+    CheckBrowseMode();
+    while (m_current + 1 >= m_view.size() && GetNextPacket()) {
+        // a packet may bring no row that passes the filter
+    }
+    if (m_current + 1 < m_view.size()) {
+        moveTo(m_current + 1);
+        m_bof_flag = m_eof_flag = false;
+    } else {
+        m_eof_flag = true;
+    }
+}
+
+void ClientDataSet::Prior()
+{
+    requireActive();
+    CheckBrowseMode();
+    if (m_current > 0) {
+        moveTo(m_current - 1);
+        m_bof_flag = m_eof_flag = false;
+    } else {
+        m_bof_flag = true;
+    }
+}
+
+int ClientDataSet::MoveBy(int distance)
+{
+    int moved = 0;
+    while (distance > 0 && !Eof()) {
+        const int before = m_current;
+        Next();
+        if (m_current != before) {
+            ++moved;
+            --distance;
+        }
+    }
+    while (distance < 0 && !Bof()) {
+        const int before = m_current;
+        Prior();
+        if (m_current != before) {
+            --moved;
+            ++distance;
+        }
+    }
+    return moved;
+}
+
+void ClientDataSet::SetRecNo(int recNo)
+{
+    requireActive();
+    CheckBrowseMode();
+    while (recNo > m_view.size() && GetNextPacket()) {
+    }
+    if (recNo >= 1 && recNo <= m_view.size()) {
+        moveTo(recNo - 1);
+        m_bof_flag = m_eof_flag = false;
+    }
+}
+
+void ClientDataSet::DisableControls()
+{
+    ++m_controlsDisabled;
+}
+
+void ClientDataSet::EnableControls()
+{
+    if (m_controlsDisabled > 0 && --m_controlsDisabled == 0)
+        emit currentRowChanged(m_current);
+}
+
+// --- model
+
+void ClientDataSet::endReset()
+{
+    m_resetting = true;
+    endResetModel();
+    m_resetting = false;
+}
+
+int ClientDataSet::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_view.size());
+}
+
+int ClientDataSet::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : FieldCount();
+}
+
+QVariant ClientDataSet::data(const QModelIndex& index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return QVariant();
+    const bool editing = index.row() == m_current && (m_state == DataSetState::Edit || m_state == DataSetState::Insert);
+    const QVariantList& values = editing ? m_buffer : m_view.at(index.row())->values;
+    const int column = index.column();
+    const FieldDef& def = m_fields.at(static_cast<std::size_t>(column));
+    const QVariant value = column < values.size() ? values.at(column) : QVariant();
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole: {
+        if (role == Qt::EditRole && def.type == FieldType::Boolean && !def.onGetText)
+            return value;
+        ReadingScope reading(m_reading, &values);
+        return fieldText(column, value, role == Qt::DisplayRole);
+    }
+    case Qt::TextAlignmentRole:
+        return QVariant(static_cast<int>(def.effectiveAlignment()));
+    case Qt::UserRole:
+        return value;
+    default:
+        return QVariant();
+    }
+}
+
+bool ClientDataSet::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (role != Qt::EditRole || !checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return false;
+    const FieldDef& def = m_fields.at(static_cast<std::size_t>(index.column()));
+    if (def.readOnly || def.isCalculated())
+        return false;
+    try {
+        if (index.row() != m_current) {
+            CheckBrowseMode();
+            moveTo(index.row());
+        }
+        if (m_state == DataSetState::Browse)
+            Edit();
+        setValueAt(index.column(), value);
+        return true;
+    } catch (const std::exception& error) {
+        qWarning("%s: %s", qPrintable(objectName()), error.what());
+        return false;
+    }
+}
+
+QVariant ClientDataSet::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Vertical)
+        return role == Qt::DisplayRole ? QVariant(section + 1) : QVariant();
+    if (section < 0 || section >= FieldCount())
+        return QVariant();
+    const FieldDef& def = m_fields.at(static_cast<std::size_t>(section));
+    if (role == Qt::DisplayRole)
+        return def.label();
+    if (role == Qt::TextAlignmentRole)
+        return QVariant(static_cast<int>(Qt::AlignCenter));
+    return QVariant();
+}
+
+Qt::ItemFlags ClientDataSet::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags result = Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
+    const FieldDef& def = m_fields.at(static_cast<std::size_t>(index.column()));
+    if (!def.readOnly && !def.isCalculated())
+        result |= Qt::ItemIsEditable;
+    return result;
+}
+
+bool ClientDataSet::canFetchMore(const QModelIndex& parent) const
+{
+    return !parent.isValid() && Active() && !m_eof && !m_resetting;
+}
+
+void ClientDataSet::fetchMore(const QModelIndex& parent)
+{
+    if (parent.isValid() || m_resetting)
+        return;
+    try {
+        GetNextPacket();
+    } catch (const std::exception& error) {
+        // A grid scrolling down has nobody to tell; the next explicit call reports it.
+        qWarning("%s: %s", qPrintable(objectName()), error.what());
+        m_eof = true;
+    }
+}
+
+void ClientDataSet::sort(int column, Qt::SortOrder order)
+{
+    if (column < 0 || column >= FieldCount())
+        return;
+    const QString name = m_fields.at(static_cast<std::size_t>(column)).name;
+    if (order == Qt::AscendingOrder) {
+        SetIndexFieldNames(name);
+        return;
+    }
+    const QString indexName = QStringLiteral("i") + name;
+    if (!FindIndex(indexName))
+        AddIndex({indexName, name, name, true, false});
+    SetIndexName(indexName);
+}
+
+} // namespace lumo::client

@@ -1,0 +1,243 @@
+#include "client/session/field.h"
+
+#include "client/session/client_dataset.h"
+#include "client/session/dataset_error.h"
+#include "client/session/number_format.h"
+#include "common/protocol.h"
+
+namespace lumo::client {
+
+Qt::Alignment FieldDef::effectiveAlignment() const
+{
+    if (alignment != Qt::Alignment())
+        return alignment;
+    return (isNumeric() ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
+}
+
+FieldType fieldTypeFromWire(const QString& wireType)
+{
+    namespace t = protocol::fieldtype;
+    if (wireType == t::Integer)
+        return FieldType::Integer;
+    if (wireType == t::Real)
+        return FieldType::Float;
+    if (wireType == t::Text)
+        return FieldType::String;
+    if (wireType == t::Boolean)
+        return FieldType::Boolean;
+    if (wireType == t::DateTime)
+        return FieldType::DateTime;
+    if (wireType == t::Blob)
+        return FieldType::Blob;
+    return FieldType::Unknown;
+}
+
+namespace {
+
+QDateTime parseDateTime(const QString& text)
+{
+    const QString s = text.trimmed();
+    QDateTime value = QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!value.isValid())
+        value = QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd HH:mm"));
+    if (!value.isValid())
+        value = QDateTime::fromString(s, Qt::ISODate);
+    if (!value.isValid()) {
+        const QDate date = QDate::fromString(s.left(10), QStringLiteral("yyyy-MM-dd"));
+        if (date.isValid())
+            value = QDateTime(date, QTime(0, 0));
+    }
+    return value;
+}
+
+bool isBlank(const QVariant& value)
+{
+    return !value.isValid() || value.isNull() ||
+           (value.typeId() == QMetaType::QString && value.toString().trimmed().isEmpty());
+}
+
+} // namespace
+
+QVariant coerceToFieldType(const QVariant& value, FieldType type)
+{
+    if (!value.isValid() || value.isNull())
+        return QVariant();
+    switch (type) {
+    case FieldType::String:
+        if (value.typeId() == QMetaType::QDateTime)
+            return dateTimeText(value.toDateTime());
+        return value.toString();
+    case FieldType::Unknown:
+    case FieldType::Blob:
+        return value;
+    default:
+        break;
+    }
+    if (isBlank(value))
+        return QVariant();
+    switch (type) {
+    case FieldType::Integer:
+        if (value.typeId() == QMetaType::QString) {
+            QString text = value.toString();
+            text.remove(QLatin1Char(','));
+            return QVariant(qRound64(text.toDouble()));
+        }
+        return QVariant(value.typeId() == QMetaType::Double ? qRound64(value.toDouble()) : value.toLongLong());
+    case FieldType::Float:
+        if (value.typeId() == QMetaType::QString) {
+            QString text = value.toString();
+            text.remove(QLatin1Char(','));
+            return QVariant(text.toDouble());
+        }
+        return QVariant(value.toDouble());
+    case FieldType::Boolean:
+        if (value.typeId() == QMetaType::QString) {
+            const QString text = value.toString().trimmed();
+            return QVariant(text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || (text.toDouble() != 0.0));
+        }
+        return QVariant(value.toBool());
+    case FieldType::DateTime:
+        if (value.typeId() == QMetaType::QDateTime)
+            return value;
+        if (value.typeId() == QMetaType::QDate)
+            return QVariant(QDateTime(value.toDate(), QTime(0, 0)));
+        return QVariant(parseDateTime(value.toString()));
+    default:
+        return value;
+    }
+}
+
+QString dateTimeText(const QDateTime& value)
+{
+    if (!value.isValid())
+        return QString();
+    if (value.time() == QTime(0, 0))
+        return value.toString(QStringLiteral("yyyy-MM-dd"));
+    return value.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+QVariant toWireValue(const QVariant& value)
+{
+    if (value.typeId() == QMetaType::QDateTime)
+        return dateTimeText(value.toDateTime());
+    return value;
+}
+
+QString plainText(const QVariant& value)
+{
+    if (!value.isValid() || value.isNull())
+        return QString();
+    switch (value.typeId()) {
+    case QMetaType::Double:
+        return QString::number(value.toDouble(), 'g', 15);
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case QMetaType::QDateTime:
+        return dateTimeText(value.toDateTime());
+    default:
+        return value.toString();
+    }
+}
+
+QString formatFieldValue(const FieldDef& def, const QVariant& value, bool displayText)
+{
+    if (!value.isValid() || value.isNull())
+        return QString();
+    const QString pattern = displayText ? def.displayFormat : def.editFormat;
+    if (def.isNumeric() && !pattern.isEmpty())
+        return formatNumber(value.toDouble(), pattern);
+    if (def.type == FieldType::DateTime && !pattern.isEmpty())
+        return value.toDateTime().toString(pattern);
+    return plainText(value);
+}
+
+FieldDef& Field::def() const
+{
+    return m_dataSet->FieldDefAt(m_index);
+}
+
+QVariant Field::Value() const
+{
+    return m_dataSet->valueAt(m_index);
+}
+
+bool Field::IsNull() const
+{
+    const QVariant v = Value();
+    return !v.isValid() || v.isNull();
+}
+
+QString Field::AsString() const
+{
+    return plainText(Value());
+}
+
+qint64 Field::AsInteger() const
+{
+    const QVariant v = coerceToFieldType(Value(), FieldType::Integer);
+    return v.isNull() ? 0 : v.toLongLong();
+}
+
+double Field::AsFloat() const
+{
+    const QVariant v = coerceToFieldType(Value(), FieldType::Float);
+    return v.isNull() ? 0.0 : v.toDouble();
+}
+
+bool Field::AsBoolean() const
+{
+    const QVariant v = coerceToFieldType(Value(), FieldType::Boolean);
+    return !v.isNull() && v.toBool();
+}
+
+QDateTime Field::AsDateTime() const
+{
+    return coerceToFieldType(Value(), FieldType::DateTime).toDateTime();
+}
+
+QVariant Field::OldValue() const
+{
+    return m_dataSet->oldValueAt(m_index);
+}
+
+QString Field::DisplayText() const
+{
+    return m_dataSet->fieldText(m_index, Value(), true);
+}
+
+QString Field::Text() const
+{
+    return m_dataSet->fieldText(m_index, Value(), false);
+}
+
+void Field::SetValue(const QVariant& value) const
+{
+    m_dataSet->setValueAt(m_index, value);
+}
+
+void Field::SetAsString(const QString& value) const
+{
+    SetValue(value);
+}
+
+void Field::SetAsInteger(qint64 value) const
+{
+    SetValue(value);
+}
+
+void Field::SetAsFloat(double value) const
+{
+    SetValue(value);
+}
+
+void Field::SetAsBoolean(bool value) const
+{
+    SetValue(value);
+}
+
+void Field::SetAsDateTime(const QDateTime& value) const
+{
+    SetValue(value);
+}
+
+} // namespace lumo::client

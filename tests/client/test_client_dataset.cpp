@@ -1,0 +1,357 @@
+#include "test_server.h"
+
+#include "client/session/client_dataset.h"
+#include "client/session/dataset_error.h"
+#include "common/protocol.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace lumo::client;
+using lumo::test::args;
+using lumo::test::queryRows;
+
+namespace {
+
+void execute(ServerConnection& connection, const QString& sql)
+{
+    connection.call(lumo::protocol::op::Execute, args({{QStringLiteral("sql"), sql}}));
+}
+
+QString mcOnServer(ServerConnection& connection, int id)
+{
+    const QCborArray rows = queryRows(connection, QStringLiteral("select MC from DQ where ID = ?"), {id});
+    return rows.isEmpty() ? QString() : rows.at(0).toArray().at(0).toString();
+}
+
+} // namespace
+
+class TestClientDataSet : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void packetsArriveOnDemand();
+    void changeLogFollowsEditCancelAndPost();
+    void applyReportsRefusedRowsAndKeepsTheOthers();
+    void exceededErrorLimitRollsEverythingBack();
+    void mergeLetsARefusedRowGoThrough();
+    void autonumbersComeBackIntoTheRow();
+    void calculatedFieldsFollowEdits();
+    void formatsShapeDisplayAndEditText();
+    void filterIndexAndLocate();
+    void savedEventsCanBeRestored();
+
+private:
+    std::unique_ptr<lumo::test::TestServer> m_server;
+    std::unique_ptr<ServerConnection> m_cn;
+    std::unique_ptr<ServerConnection> m_other;
+    std::unique_ptr<ClientDataSet> m_ds;
+    std::unique_ptr<QAbstractItemModelTester> m_tester;
+};
+
+void TestClientDataSet::initTestCase()
+{
+    m_server = std::make_unique<lumo::test::TestServer>();
+    m_cn = m_server->signIn();
+    m_other = m_server->signIn();
+}
+
+void TestClientDataSet::init()
+{
+    execute(*m_cn, QStringLiteral("delete from DQ where ID >= 1000"));
+    execute(*m_cn, QStringLiteral("insert into DQ (ID, ParentCode, MC, ZT) "
+                                  "with recursive n(x) as (select 1 union all select x + 1 from n where x < 120) "
+                                  "select 1000 + x, 0, '地区' || x, x % 2 from n"));
+    m_ds = std::make_unique<ClientDataSet>(QStringLiteral("Dq"));
+    m_ds->SetRemoteServer(m_cn.get());
+    m_ds->SetProviderName(QStringLiteral("pTmp"));
+    m_ds->SetCommandText(QStringLiteral("select * from DQ where ID >= 1000 order by ID"));
+    m_ds->SetPacketRecords(50);
+    m_tester =
+        std::make_unique<QAbstractItemModelTester>(m_ds.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+}
+
+void TestClientDataSet::cleanup()
+{
+    m_tester.reset();
+    m_ds.reset();
+}
+
+void TestClientDataSet::packetsArriveOnDemand()
+{
+    m_tester.reset(); // the tester fetches every packet it can while it checks
+    QSignalSpy inserted(m_ds.get(), &QAbstractItemModel::rowsInserted);
+    m_ds->Open();
+    QCOMPARE(m_ds->RecordCount(), 50);
+    QVERIFY(m_ds->canFetchMore({}));
+    m_ds->fetchMore({});
+    QCOMPARE(m_ds->RecordCount(), 100);
+    QCOMPARE(inserted.count(), 1);
+
+    // Walking past the loaded rows fetches the rest.
+    int seen = 0;
+    for (m_ds->First(); !m_ds->Eof(); m_ds->Next())
+        ++seen;
+    QCOMPARE(seen, 120);
+    QVERIFY(!m_ds->canFetchMore({}));
+    QCOMPARE(m_ds->FieldByName(QStringLiteral("ID")).AsInteger(), 1120);
+
+    m_ds->Close();
+    m_ds->SetPacketRecords(-1);
+    m_ds->Open();
+    QCOMPARE(m_ds->RecordCount(), 120);
+    QVERIFY(!m_ds->canFetchMore({}));
+}
+
+void TestClientDataSet::changeLogFollowsEditCancelAndPost()
+{
+    m_ds->SetPacketRecords(-1);
+    m_ds->Open();
+    const Field mc = m_ds->FieldByName(QStringLiteral("MC"));
+    QVERIFY_THROWS_EXCEPTION(DataSetError, mc.SetAsString(QStringLiteral("x")));
+
+    m_ds->Edit();
+    mc.SetAsString(QStringLiteral("改过"));
+    QCOMPARE(m_ds->data(m_ds->index(0, mc.index())).toString(), QStringLiteral("改过"));
+    m_ds->Cancel();
+    QCOMPARE(mc.AsString(), QStringLiteral("地区1"));
+    QCOMPARE(m_ds->ChangeCount(), 0);
+
+    m_ds->Edit();
+    mc.SetAsString(QStringLiteral("改过"));
+    m_ds->Post();
+    m_ds->Edit();
+    mc.SetAsString(QStringLiteral("又改"));
+    m_ds->Post();
+    QCOMPARE(m_ds->ChangeCount(), 1);
+    QCOMPARE(mc.OldValue().toString(), QStringLiteral("地区1"));
+    QCOMPARE(m_ds->CurrentUpdateStatus(), UpdateStatus::Modified);
+
+    // Posting unchanged values logs nothing.
+    m_ds->Next();
+    m_ds->Edit();
+    m_ds->Post();
+    QCOMPARE(m_ds->ChangeCount(), 1);
+
+    m_ds->Append();
+    QCOMPARE(m_ds->State(), DataSetState::Insert);
+    m_ds->FieldByName(QStringLiteral("ID")).SetAsInteger(5000);
+    m_ds->Post();
+    m_ds->First();
+    m_ds->Next();
+    m_ds->Delete();
+    QCOMPARE(m_ds->ChangeCount(), 3);
+    QCOMPARE(m_ds->RecordCount(), 120);
+
+    m_ds->First();
+    m_ds->RevertRecord();
+    QCOMPARE(mc.AsString(), QStringLiteral("地区1"));
+    QCOMPARE(m_ds->ChangeCount(), 2);
+
+    m_ds->CancelUpdates();
+    QCOMPARE(m_ds->ChangeCount(), 0);
+    QCOMPARE(m_ds->RecordCount(), 120);
+    QVERIFY(!m_ds->Locate(QStringLiteral("ID"), 5000));
+    QVERIFY(m_ds->Locate(QStringLiteral("ID"), 1002));
+}
+
+void TestClientDataSet::applyReportsRefusedRowsAndKeepsTheOthers()
+{
+    m_ds->SetPacketRecords(-1);
+    m_ds->Open();
+    QList<ReconcileError> seen;
+    m_ds->Events().OnReconcileError = [&seen](ClientDataSet&, ReconcileError& error) {
+        seen.append(error);
+        return ReconcileAction::Skip;
+    };
+    // Another workstation changes the second row after we fetched it.
+    execute(*m_other, QStringLiteral("update DQ set MC = '别人改的' where ID = 1002"));
+    for (int i = 0; i < 3; ++i) {
+        m_ds->Edit();
+        m_ds->FieldByName(QStringLiteral("MC")).SetAsString(QStringLiteral("新%1").arg(i + 1));
+        m_ds->Post();
+        m_ds->Next();
+    }
+    QCOMPARE(m_ds->ApplyUpdates(-1), 1);
+    QCOMPARE(seen.size(), 1);
+    QCOMPARE(seen.first().kind, UpdateKind::Modify);
+    QVERIFY(!seen.first().message.isEmpty());
+    QCOMPARE(seen.first().newValues.at(seen.first().indexOf(QStringLiteral("MC"))).toString(), QStringLiteral("新2"));
+    QCOMPARE(seen.first().serverValues.at(seen.first().indexOf(QStringLiteral("MC"))).toString(),
+             QStringLiteral("别人改的"));
+    QCOMPARE(mcOnServer(*m_cn, 1001), QStringLiteral("新1"));
+    QCOMPARE(mcOnServer(*m_cn, 1002), QStringLiteral("别人改的"));
+    QCOMPARE(mcOnServer(*m_cn, 1003), QStringLiteral("新3"));
+    QCOMPARE(m_ds->ChangeCount(), 1); // skipped: still waiting
+    m_ds->SetRecNo(2);
+    QCOMPARE(m_ds->CurrentUpdateStatus(), UpdateStatus::Modified);
+
+    // Without a handler the refusal still reaches the user, as an error.
+    m_ds->Events().OnReconcileError = nullptr;
+    QVERIFY_THROWS_EXCEPTION(DataSetError, m_ds->ApplyUpdates(-1));
+}
+
+void TestClientDataSet::exceededErrorLimitRollsEverythingBack()
+{
+    m_ds->SetPacketRecords(-1);
+    m_ds->Open();
+    int calls = 0;
+    m_ds->Events().OnReconcileError = [&calls](ClientDataSet&, ReconcileError&) {
+        ++calls;
+        return ReconcileAction::Cancel;
+    };
+    execute(*m_other, QStringLiteral("delete from DQ where ID = 1001"));
+    m_ds->Edit();
+    m_ds->FieldByName(QStringLiteral("MC")).SetAsString(QStringLiteral("甲"));
+    m_ds->Post();
+    m_ds->Next();
+    m_ds->Delete();
+    QCOMPARE(m_ds->ApplyUpdates(0), 1);
+    QCOMPARE(calls, 1);
+    QCOMPARE(queryRows(*m_cn, QStringLiteral("select 1 from DQ where ID = 1002")).size(), 1);
+    // The refused row was cancelled; the delete stays for the next try.
+    QCOMPARE(m_ds->ChangeCount(), 1);
+    m_ds->First();
+    QCOMPARE(m_ds->FieldByName(QStringLiteral("MC")).AsString(), QStringLiteral("地区1"));
+}
+
+void TestClientDataSet::mergeLetsARefusedRowGoThrough()
+{
+    m_ds->SetPacketRecords(-1);
+    m_ds->Open();
+    m_ds->Events().OnReconcileError = [](ClientDataSet&, ReconcileError&) { return ReconcileAction::Merge; };
+    execute(*m_other, QStringLiteral("update DQ set ZT = 1 - ZT where ID = 1001"));
+    m_ds->Edit();
+    m_ds->FieldByName(QStringLiteral("MC")).SetAsString(QStringLiteral("合并"));
+    m_ds->Post();
+    QCOMPARE(m_ds->ApplyUpdates(-1), 1);
+    QCOMPARE(m_ds->ChangeCount(), 1);
+    QCOMPARE(m_ds->ApplyUpdates(-1), 0);
+    QCOMPARE(mcOnServer(*m_cn, 1001), QStringLiteral("合并"));
+    const QCborArray zt = queryRows(*m_cn, QStringLiteral("select ZT from DQ where ID = 1001"));
+    QCOMPARE(zt.at(0).toArray().at(0).toInteger(), 0); // the other change survived
+}
+
+void TestClientDataSet::autonumbersComeBackIntoTheRow()
+{
+    m_ds->SetCommandText(QStringLiteral("select * from CY_KD where 1 = 0"));
+    m_ds->Open();
+    for (int i = 0; i < 2; ++i) {
+        m_ds->Append();
+        m_ds->FieldByName(QStringLiteral("DJBH")).SetAsString(QStringLiteral("T-AUTO"));
+        m_ds->FieldByName(QStringLiteral("SL")).SetAsFloat(i + 1);
+        m_ds->Post();
+    }
+    QVERIFY(m_ds->FieldByName(QStringLiteral("ID")).IsNull());
+    QCOMPARE(m_ds->ApplyUpdates(0), 0);
+    QCOMPARE(m_ds->ChangeCount(), 0);
+    m_ds->First();
+    const qint64 first = m_ds->FieldByName(QStringLiteral("ID")).AsInteger();
+    m_ds->Next();
+    QVERIFY(first > 0);
+    QCOMPARE(m_ds->FieldByName(QStringLiteral("ID")).AsInteger(), first + 1);
+    QCOMPARE(m_ds->FieldByName(QStringLiteral("NSL")).AsFloat(), 1.0); // the column default came back too
+}
+
+void TestClientDataSet::calculatedFieldsFollowEdits()
+{
+    FieldDef twice;
+    twice.name = QStringLiteral("cTwice");
+    twice.type = FieldType::Integer;
+    twice.kind = FieldKind::Calculated;
+    m_ds->AddFieldDef(twice);
+    m_ds->Events().OnCalcFields = [](ClientDataSet& ds) {
+        ds.FieldByName(QStringLiteral("cTwice")).SetAsInteger(ds.FieldByName(QStringLiteral("ID")).AsInteger() * 2);
+    };
+    m_ds->Open();
+    QCOMPARE(m_ds->FieldByName(QStringLiteral("cTwice")).AsInteger(), 2002);
+    QCOMPARE(m_ds->data(m_ds->index(1, m_ds->FieldIndex(QStringLiteral("cTwice")))).toString(), QStringLiteral("2004"));
+    QVERIFY(!(m_ds->flags(m_ds->index(0, m_ds->FieldIndex(QStringLiteral("cTwice")))) & Qt::ItemIsEditable));
+    m_ds->Edit();
+    m_ds->FieldByName(QStringLiteral("ID")).SetAsInteger(7);
+    QCOMPARE(m_ds->FieldByName(QStringLiteral("cTwice")).AsInteger(), 14);
+    m_ds->Cancel();
+    QCOMPARE(m_ds->FieldByName(QStringLiteral("cTwice")).AsInteger(), 2002);
+}
+
+void TestClientDataSet::formatsShapeDisplayAndEditText()
+{
+    m_ds->SetDefaultNumericFormats(QStringLiteral("#,0.##"), QStringLiteral("#0.##"));
+    m_ds->SetCommandText(QStringLiteral("select 1234.5 as JE, 0.0 as ZERO, 2.005 as ROUNDED, -1234567.891 as NEG"));
+    m_ds->Open();
+    const auto text = [this](const char* field, int role) {
+        return m_ds->data(m_ds->index(0, m_ds->FieldIndex(QLatin1String(field))), role).toString();
+    };
+    QCOMPARE(text("JE", Qt::DisplayRole), QStringLiteral("1,234.5"));
+    QCOMPARE(text("JE", Qt::EditRole), QStringLiteral("1234.5"));
+    QCOMPARE(text("ZERO", Qt::DisplayRole), QStringLiteral("0"));
+    QCOMPARE(text("NEG", Qt::DisplayRole), QStringLiteral("-1,234,567.89"));
+    QCOMPARE(m_ds->data(m_ds->index(0, 0), Qt::TextAlignmentRole).toInt() & Qt::AlignRight, int(Qt::AlignRight));
+
+    // Editing through the model puts the row into edit state with the typed value.
+    QVERIFY(m_ds->setData(m_ds->index(0, 0), QStringLiteral("1,000.25")));
+    QCOMPARE(m_ds->State(), DataSetState::Edit);
+    QCOMPARE(m_ds->FieldByName(QStringLiteral("JE")).AsFloat(), 1000.25);
+}
+
+void TestClientDataSet::filterIndexAndLocate()
+{
+    m_ds->Open();
+    m_ds->SetFilter(QStringLiteral("ZT = 1 and (MC = '地区1*' or ID > 1115)"));
+    m_ds->SetFiltered(true);
+    QStringList ids;
+    for (m_ds->First(); !m_ds->Eof(); m_ds->Next())
+        ids.append(m_ds->FieldByName(QStringLiteral("ID")).AsString());
+    // Rows of later packets are filtered as they arrive.
+    QCOMPARE(ids.size(), 16);
+    QCOMPARE(ids.mid(0, 3), QStringList({QStringLiteral("1001"), QStringLiteral("1011"), QStringLiteral("1013")}));
+    QCOMPARE(ids.mid(13), QStringList({QStringLiteral("1115"), QStringLiteral("1117"), QStringLiteral("1119")}));
+    m_ds->Events().OnFilterRecord = [](ClientDataSet& ds) {
+        return ds.FieldByName(QStringLiteral("ID")).AsInteger() < 1100;
+    };
+    m_ds->Refilter();
+    QCOMPARE(m_ds->RecordCount(), 6);
+    m_ds->SetFiltered(false);
+    QCOMPARE(m_ds->RecordCount(), 120);
+
+    m_ds->sort(m_ds->FieldIndex(QStringLiteral("MC")), Qt::DescendingOrder);
+    m_ds->First();
+    QCOMPARE(m_ds->FieldByName(QStringLiteral("MC")).AsString(), QStringLiteral("地区99"));
+    m_ds->SetIndexFieldNames(QStringLiteral("ZT;ID"));
+    m_ds->First();
+    QCOMPARE(m_ds->FieldByName(QStringLiteral("ID")).AsInteger(), 1002);
+
+    QVERIFY(m_ds->Locate(QStringLiteral("MC"), QStringLiteral("地区11"), {}));
+    QCOMPARE(m_ds->FieldByName(QStringLiteral("ID")).AsInteger(), 1011);
+    QVERIFY(m_ds->Locate(QStringLiteral("MC"), QStringLiteral("地区12"), LocateOption::PartialKey));
+    QCOMPARE(m_ds->FieldByName(QStringLiteral("ID")).AsInteger(), 1012);
+    QVERIFY(!m_ds->Locate(QStringLiteral("ID;ZT"), {1011, 0}));
+    QCOMPARE(m_ds->Lookup(QStringLiteral("ID"), {1007}, QStringLiteral("MC")).toString(), QStringLiteral("地区7"));
+    QCOMPARE(m_ds->FieldByName(QStringLiteral("ID")).AsInteger(), 1012); // Lookup does not move
+}
+
+void TestClientDataSet::savedEventsCanBeRestored()
+{
+    QStringList trace;
+    m_ds->Events().AfterOpen = [&trace](ClientDataSet&) { trace.append(QStringLiteral("owner")); };
+    const DataSetEvents saved = m_ds->SaveEvents();
+    m_ds->RestoreEvents({});
+    m_ds->Events().AfterOpen = [&trace](ClientDataSet&) { trace.append(QStringLiteral("borrower")); };
+    m_ds->Events().BeforePost = [](ClientDataSet&) { Abort(); };
+    m_ds->Open();
+    m_ds->Edit();
+    QVERIFY_THROWS_EXCEPTION(AbortOperation, m_ds->Post());
+    m_ds->Cancel();
+    m_ds->Close();
+    m_ds->RestoreEvents(saved);
+    m_ds->Open();
+    QCOMPARE(trace, QStringList({QStringLiteral("borrower"), QStringLiteral("owner")}));
+    QVERIFY(!m_ds->Events().BeforePost);
+}
+
+QTEST_GUILESS_MAIN(TestClientDataSet)
+#include "test_client_dataset.moc"
