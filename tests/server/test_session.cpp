@@ -86,6 +86,7 @@ private slots:
     void passwordsNeverLeaveTheServer();
     void changePassword();
     void accountsAndConnectAct();
+    void noAccountSetsMeansMinusOne();
     void serverDateAndTableNames();
     void packetsAndFetch();
     void setFilter();
@@ -286,6 +287,12 @@ void TestSession::accountsAndConnectAct()
         0);
     QVERIFY_THROWS_EXCEPTION(ServerError,
                              lost->call(op::SignIn, args({{QStringLiteral("userCode"), QStringLiteral("SYS")}})));
+}
+
+void TestSession::noAccountSetsMeansMinusOne()
+{
+    lumo::test::TestServer empty(false);
+    QCOMPARE(empty.connect()->callValue(op::GetAccounts).toInteger(), -1);
 }
 
 void TestSession::serverDateAndTableNames()

@@ -22,6 +22,8 @@ namespace error = protocol::error;
 
 namespace {
 
+constexpr std::size_t kMaxOpenCursors = 256;
+
 struct OpFailure {
     QString code;
     QString message;
@@ -500,6 +502,9 @@ QCborMap TDatas::open(const QCborMap& args)
     result.insert(QStringLiteral("eof"), cursor->eof());
     qint64 id = 0;
     if (!cursor->eof()) {
+        // Each open cursor pins a read snapshot; a client that never closes them loses the oldest.
+        if (m_cursors.size() >= kMaxOpenCursors)
+            m_cursors.erase(m_cursors.begin());
         id = m_nextCursor++;
         m_cursors.emplace(id, std::move(cursor));
     }
