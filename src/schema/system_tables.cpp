@@ -8,7 +8,7 @@ std::vector<TableSpec> systemDatabaseTables()
 {
     return {
         {"Act_LUMOSys", "CompanyCode t50, AccountNo t50, AccountName t50, CompanyName t50"},
-        {"VersionInfor", "sName t50, sFileName t50, sVersion t50, pict bin, S1 t50, S2 t50, F1 f, F2 f"},
+        {"VersionInfor", "sName t50, sFileName t50, sVersion t50, pict bin, S1 t50, S2 t50, F1 f, F2 f, Signature bin"},
     };
 }
 

@@ -20,18 +20,13 @@ Server::~Server()
 
 void Server::incomingConnection(qintptr socketDescriptor)
 {
-    auto* thread = new QThread(this);
-    auto* worker = new SessionWorker(socketDescriptor, m_folder, m_log);
-    worker->moveToThread(thread);
-    connect(thread, &QThread::started, worker, &SessionWorker::start);
-    connect(worker, &SessionWorker::finished, thread, &QThread::quit);
-    connect(thread, &QThread::finished, worker, &QObject::deleteLater);
+    auto* thread = new SessionThread(socketDescriptor, m_folder, m_log, this);
     connect(thread, &QThread::finished, this, [this, thread] {
-        m_sessions.removeIf([thread](const Session& s) { return s.thread == thread; });
+        m_sessions.removeAll(thread);
         thread->deleteLater();
         emit sessionCountChanged(--m_sessionCount);
     });
-    m_sessions.append({thread, worker});
+    m_sessions.append(thread);
     emit sessionCountChanged(++m_sessionCount);
     thread->start();
 }
@@ -39,16 +34,11 @@ void Server::incomingConnection(qintptr socketDescriptor)
 void Server::closeAllSessions()
 {
     close();
-    const QList<Session> sessions = m_sessions;
-    for (const Session& session : sessions) {
-        if (session.worker)
-            QMetaObject::invokeMethod(session.worker, &SessionWorker::stop, Qt::BlockingQueuedConnection);
-    }
-    for (const Session& session : sessions) {
-        if (session.thread) {
-            session.thread->quit();
-            session.thread->wait();
-        }
+    const QList<QPointer<QThread>> sessions = m_sessions;
+    for (const QPointer<QThread>& thread : sessions) {
+        // quit() is lost on a thread that has not reached its event loop yet: ask until it ends.
+        while (thread && !thread->wait(50))
+            thread->quit();
     }
 }
 

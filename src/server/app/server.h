@@ -14,8 +14,6 @@ class QThread;
 
 namespace lumo::server::app {
 
-class SessionWorker;
-
 // Accepts client connections and serves each one a session on a thread of its own.
 class Server : public QTcpServer {
     Q_OBJECT
@@ -36,11 +34,7 @@ protected:
 private:
     database::DataFolder m_folder;
     session::SessionLog& m_log;
-    struct Session {
-        QPointer<QThread> thread;
-        QPointer<SessionWorker> worker;
-    };
-    QList<Session> m_sessions;
+    QList<QPointer<QThread>> m_sessions;
     std::atomic<int> m_sessionCount{0};
 };
 

@@ -14,33 +14,17 @@ SessionWorker::SessionWorker(qintptr socketDescriptor, const database::DataFolde
 
 SessionWorker::~SessionWorker() = default;
 
-void SessionWorker::start()
+bool SessionWorker::start()
 {
     m_socket = std::make_unique<QTcpSocket>();
-    if (!m_socket->setSocketDescriptor(m_descriptor)) {
-        emit finished();
-        return;
-    }
+    if (!m_socket->setSocketDescriptor(m_descriptor))
+        return false;
     m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     m_datas = std::make_unique<session::TDatas>(m_folder, m_log);
     connect(m_socket.get(), &QTcpSocket::readyRead, this, &SessionWorker::readFrames);
-    connect(m_socket.get(), &QTcpSocket::disconnected, this, [this] {
-        m_datas.reset();
-        emit finished();
-    });
+    connect(m_socket.get(), &QTcpSocket::disconnected, this, &SessionWorker::finished);
     readFrames();
-}
-
-void SessionWorker::stop()
-{
-    if (m_socket && m_socket->state() != QAbstractSocket::UnconnectedState) {
-        m_socket->flush();
-        m_socket->disconnectFromHost();
-        if (m_socket->state() != QAbstractSocket::UnconnectedState)
-            m_socket->abort();
-    } else {
-        emit finished();
-    }
+    return true;
 }
 
 void SessionWorker::readFrames()
@@ -77,6 +61,23 @@ void SessionWorker::endSession(const QString& reason)
     m_log.append(QStringLiteral("Session closed: ") + reason);
     m_socket->write(protocol::encodeFrame(protocol::errorReply(0, protocol::error::BadRequest, reason)));
     m_socket->disconnectFromHost();
+}
+
+SessionThread::SessionThread(qintptr socketDescriptor, const database::DataFolder& folder, session::SessionLog& log,
+                             QObject* parent)
+    : QThread(parent)
+    , m_descriptor(socketDescriptor)
+    , m_folder(folder)
+    , m_log(log)
+{
+}
+
+void SessionThread::run()
+{
+    SessionWorker worker(m_descriptor, m_folder, m_log);
+    connect(&worker, &SessionWorker::finished, this, &QThread::quit, Qt::DirectConnection);
+    if (worker.start())
+        exec();
 }
 
 } // namespace lumo::server::app

@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QTcpSocket>
+#include <QThread>
 
 #include <memory>
 
@@ -18,9 +19,8 @@ public:
     SessionWorker(qintptr socketDescriptor, const database::DataFolder& folder, session::SessionLog& log);
     ~SessionWorker() override;
 
-public slots:
-    void start();
-    void stop();
+    // False when the connection could not be taken over.
+    bool start();
 
 signals:
     void finished();
@@ -36,6 +36,23 @@ private:
     std::unique_ptr<session::TDatas> m_datas;
     protocol::FrameReader m_reader;
     bool m_ended = false;
+};
+
+// One client session: its worker is created, runs and is destroyed on this thread, so that the
+// socket and the databases never cross threads. quit() ends the session.
+class SessionThread : public QThread {
+    Q_OBJECT
+public:
+    SessionThread(qintptr socketDescriptor, const database::DataFolder& folder, session::SessionLog& log,
+                  QObject* parent = nullptr);
+
+protected:
+    void run() override;
+
+private:
+    qintptr m_descriptor;
+    database::DataFolder m_folder;
+    session::SessionLog& m_log;
 };
 
 } // namespace lumo::server::app

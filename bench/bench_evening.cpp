@@ -1,0 +1,259 @@
+// The evening at one table — open, eight lines, check out — through the client data layer on
+// loopback versus the same statements stepped in-process; and a load run of many workstations
+// (`bench_evening --load [seconds]`, or LUMO_LOAD_SECONDS; 60 s by default) that reports flows per
+// second and latency per action, then checks that no bill number repeats, that every settled
+// bill's JE is the sum of its lines and that every table of a settled bill is free.
+#include "test_server.h"
+
+#include "client/frontdesk/bill/bill_opening.h"
+#include "client/frontdesk/bill/checkout_rules.h"
+#include "client/frontdesk/bill/ordering_rules.h"
+#include "client/session/client_dataset.h"
+#include "client/session/server_connection.h"
+#include "common/protocol.h"
+#include "server/engine/connection.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+using namespace lumo::client;
+namespace engine = lumo::server::engine;
+
+namespace {
+
+constexpr int kLines = 8;
+const QString kCounterSql =
+    QStringLiteral("INSERT INTO MaxBillNo (TableName, MaxNo) VALUES (?, 2) ON CONFLICT(TableName) "
+                   "DO UPDATE SET MaxNo = max(ifnull(MaxNo, 0), 1) + 1 RETURNING MaxNo - 1");
+
+struct Timings {
+    std::vector<double> open, order, checkout; // ms
+};
+
+// One evening through the client's data layer; `lines` is a CY_KD dataset on this connection.
+void clientEvening(ServerConnection& cn, ClientDataSet& lines, const QString& table, Timings* timings)
+{
+    QElapsedTimer clock;
+    clock.start();
+    BillOpening opening;
+    opening.openedAt = cn.callValue(lumo::protocol::op::GetServerDateTime).toString();
+    opening.billNo = newBillNumber(cn, opening.openedAt);
+    opening.mainTable = table;
+    opening.tables = {table};
+    openBill(cn, opening);
+    const qint64 opened = clock.nsecsElapsed();
+
+    lines.Close();
+    lines.SetCommandText(tableLinesSql());
+    lines.SetParams({opening.billNo, table});
+    lines.Open();
+    for (int i = 0; i < kLines; ++i) {
+        lines.Append();
+        lines.FieldByName(QStringLiteral("DJBH")).SetAsString(opening.billNo);
+        lines.FieldByName(QStringLiteral("CTBH")).SetAsString(table);
+        lines.FieldByName(QStringLiteral("RQ")).SetAsString(opening.openedAt);
+        lines.FieldByName(QStringLiteral("HPID")).SetAsInteger(i + 1);
+        lines.FieldByName(QStringLiteral("SL")).SetAsFloat(1 + i % 3);
+        lines.FieldByName(QStringLiteral("DJ")).SetAsFloat(12.5 + i);
+        lines.FieldByName(QStringLiteral("NSL")).SetAsFloat(i == 7 ? 0 : 1);
+        lines.Post();
+    }
+    if (lines.ApplyUpdates(0) != 0)
+        throw std::runtime_error("lines refused");
+    const qint64 ordered = clock.nsecsElapsed();
+
+    CheckoutAmounts amounts;
+    amounts.start(amountDueText(cn, opening.billNo));
+    settleBill(cn, settlementOf(opening.billNo, amounts, 0));
+    const qint64 settled = clock.nsecsElapsed();
+    if (timings) {
+        timings->open.push_back(double(opened) / 1e6);
+        timings->order.push_back(double(ordered - opened) / 1e6);
+        timings->checkout.push_back(double(settled - ordered) / 1e6);
+    }
+}
+
+void runInTransaction(engine::Connection& db, const QList<BatchStatement>& statements)
+{
+    engine::Transaction transaction(db);
+    for (const BatchStatement& s : statements) {
+        engine::Statement statement = db.prepare(s.sql);
+        statement.bindAll(s.params);
+        while (statement.step()) {
+        }
+    }
+    transaction.commit();
+}
+
+// The same statements, each transaction as the server runs it, stepped on SQLite directly.
+void inProcessEvening(engine::Connection& db, const QString& table, int n)
+{
+    const QString openedAt = QStringLiteral("2024-03-05 18:00:00");
+    QString billNo;
+    {
+        engine::Transaction transaction(db);
+        engine::Statement counter = db.prepare(kCounterSql);
+        counter.bindAll({QStringLiteral("BENCH202403")});
+        counter.step();
+        billNo = QStringLiteral("BX%1-%2").arg(counter.value(0).toLongLong()).arg(n);
+        while (counter.step()) {
+        }
+        transaction.commit();
+    }
+    BillOpening opening;
+    opening.billNo = billNo;
+    opening.openedAt = openedAt;
+    opening.mainTable = table;
+    opening.tables = {table};
+    runInTransaction(db, billOpeningStatements(opening));
+    QList<BatchStatement> lines;
+    for (int i = 0; i < kLines; ++i) {
+        lines.append(
+            {QStringLiteral("INSERT INTO CY_KD (DJBH, CTBH, RQ, HPID, SL, DJ, NSL) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+             {billNo, table, openedAt, i + 1, 1 + i % 3, 12.5 + i, i == 7 ? 0 : 1}});
+    }
+    runInTransaction(db, lines);
+    engine::Statement due =
+        db.prepare(QStringLiteral("SELECT sum(M.DJ*M.SL*M.NSL) from CY_KD M where M.DJBH=? group by DJBH"));
+    due.bindAll({billNo});
+    CheckoutAmounts amounts;
+    amounts.start(due.step() ? floatText(due.value(0).toDouble()) : QStringLiteral("0"));
+    runInTransaction(db, settlementStatements(settlementOf(billNo, amounts, 0)));
+}
+
+void BM_EveningThroughClient(benchmark::State& state)
+{
+    lumo::test::TestServer server;
+    auto cn = server.signIn();
+    ClientDataSet lines(QStringLiteral("CY_KD"));
+    lines.SetRemoteServer(cn.get());
+    lines.SetProviderName(QStringLiteral("pCY_KD"));
+    for (auto _ : state)
+        clientEvening(*cn, lines, QStringLiteral("D01"), nullptr);
+}
+BENCHMARK(BM_EveningThroughClient)->Unit(benchmark::kMillisecond);
+
+void BM_EveningInProcess(benchmark::State& state)
+{
+    lumo::test::TestServer server;
+    engine::Connection db(server.dataFolder() + QStringLiteral("/001/LumoData.db"));
+    int n = 0;
+    for (auto _ : state)
+        inProcessEvening(db, QStringLiteral("D01"), n++);
+}
+BENCHMARK(BM_EveningInProcess)->Unit(benchmark::kMillisecond);
+
+double percentile(std::vector<double> values, double p)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, size_t(p * double(values.size())))];
+}
+
+int loadRun(int seconds, int workstations)
+{
+    lumo::test::TestServer server;
+    auto admin = server.signIn();
+    QList<BatchStatement> tables;
+    for (int i = 1; i <= workstations; ++i) {
+        tables.append(
+            {QStringLiteral("INSERT INTO CY_HouseTable (ID, HouseID, BH, Status, LowAmount, SL) VALUES (?, 1, ?, "
+                            "'空闲', 0, 4)"),
+             {1000 + i, QStringLiteral("L%1").arg(i, 2, 10, QLatin1Char('0'))}});
+    }
+    runBatch(*admin, tables);
+
+    std::mutex merge;
+    Timings all;
+    std::atomic<int> flows{0}, failures{0};
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> threads;
+    QElapsedTimer wall;
+    wall.start();
+    for (int i = 1; i <= workstations; ++i) {
+        threads.emplace_back([&, i] {
+            Timings mine;
+            try {
+                auto cn = server.signIn();
+                ClientDataSet lines(QStringLiteral("CY_KD"));
+                lines.SetRemoteServer(cn.get());
+                lines.SetProviderName(QStringLiteral("pCY_KD"));
+                const QString table = QStringLiteral("L%1").arg(i, 2, 10, QLatin1Char('0'));
+                while (!stop.load()) {
+                    try {
+                        clientEvening(*cn, lines, table, &mine);
+                        ++flows;
+                    } catch (const std::exception& e) {
+                        ++failures;
+                        std::fprintf(stderr, "workstation %d: %s\n", i, e.what());
+                    }
+                }
+            } catch (const std::exception& e) {
+                ++failures;
+                std::fprintf(stderr, "workstation %d cannot connect: %s\n", i, e.what());
+            }
+            std::lock_guard lock(merge);
+            for (auto [to, from] : {std::pair{&all.open, &mine.open}, std::pair{&all.order, &mine.order},
+                                    std::pair{&all.checkout, &mine.checkout}})
+                to->insert(to->end(), from->begin(), from->end());
+        });
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    stop = true;
+    for (std::thread& t : threads)
+        t.join();
+    const double elapsed = double(wall.elapsed()) / 1000;
+
+    std::printf("load: %d workstations, %.1f s, %d flows (%.1f flows/s), %d failures\n", workstations, elapsed,
+                flows.load(), flows.load() / elapsed, failures.load());
+    for (const auto& [name, values] :
+         {std::pair{"open", &all.open}, std::pair{"order", &all.order}, std::pair{"checkout", &all.checkout}})
+        std::printf("  %-8s p50 %7.1f ms   p99 %7.1f ms\n", name, percentile(*values, 0.5), percentile(*values, 0.99));
+
+    const auto count = [&](const char* sql) {
+        return lumo::test::queryRows(*admin, QString::fromUtf8(sql)).at(0).toArray().at(0).toInteger();
+    };
+    const qint64 repeated = count("select count(*) - count(distinct DJBH) from CY_KDZB");
+    const qint64 wrongTotals =
+        count("select count(*) from CY_KDZB z where Status <> '' and abs(ifnull(JE, 0) - "
+              "ifnull((select sum(DJ*SL*NSL) from CY_KD k where k.DJBH = z.DJBH), 0)) > 0.000001");
+    const qint64 heldTables = count("select count(*) from CY_HouseTable t inner join CY_KDZB z on z.DJBH = t.DJBH "
+                                    "where z.Status <> ''");
+    const qint64 openLoadTables = count("select count(*) from CY_HouseTable where BH like 'L%' and Status <> '空闲'");
+    std::printf("checks: repeated bill numbers %lld, settled bills with JE other than their lines %lld, tables still "
+                "held by settled bills %lld, load tables not free %lld\n",
+                static_cast<long long>(repeated), static_cast<long long>(wrongTotals),
+                static_cast<long long>(heldTables), static_cast<long long>(openLoadTables));
+    return repeated == 0 && wrongTotals == 0 && heldTables == 0 && openLoadTables == 0 && failures == 0 ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--load") == 0) {
+            int seconds =
+                qEnvironmentVariableIsSet("LUMO_LOAD_SECONDS") ? qEnvironmentVariableIntValue("LUMO_LOAD_SECONDS") : 60;
+            if (i + 1 < argc)
+                seconds = std::atoi(argv[i + 1]);
+            return loadRun(std::max(1, seconds), 50);
+        }
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,34 @@
+#include "client/session/client_settings.h"
+#include "client/session/startup.h"
+#include "client/session/tdata.h"
+#include "client/shell/main_window.h"
+
+#include <QApplication>
+#include <QThread>
+#include <QToolTip>
+
+#include <memory>
+
+int main(int argc, char* argv[])
+{
+    using namespace lumo::client;
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("LumoClient"));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    auto splash = std::make_unique<TfrmStart>();
+    splash->show();
+    QApplication::processEvents();
+    QThread::msleep(2500);
+
+    auto data = std::make_unique<TData>();
+    if (runStartupDialogs(*data) != StartupResult::SignedIn)
+        return 0;
+
+    splash->repaint();
+    TfrmMain main(*data);
+    splash.reset();
+    QApplication::setApplicationDisplayName(ProductName);
+    main.showMaximized();
+    return QApplication::exec();
+}

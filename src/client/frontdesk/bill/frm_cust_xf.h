@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+class QTableView;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace lumo::client {
+
+class ClientDataSet;
+class TData;
+
+// "增加消费": goods on the left (list, search, category tree), this table's lines of the bill on
+// the right. Lines stay in CY_KD until "保存" sends them in one apply.
+class TFrmCustXF : public QDialog {
+    Q_OBJECT
+public:
+    TFrmCustXF(TData& dataModule, const QString& table, const QString& billNo, QWidget* parent = nullptr);
+    ~TFrmCustXF() override;
+
+    void search(const QString& text);
+    // Adds the current goods row with the quantity typed; false when nothing was added.
+    bool addLine();
+    void deleteLine();
+    void giveAway();
+    void editNote();
+    // "保存": one apply of every change; false (dialog stays open) on errors.
+    bool save();
+
+protected:
+    void done(int result) override;
+
+private:
+    void loadTree();
+    void treeDoubleClicked(QTreeWidgetItem* item);
+
+    TData& m_data;
+    QString m_table;
+    QString m_billNo;
+    ClientDataSet& m_goods;
+    ClientDataSet& m_lines;
+    QLineEdit* m_search = nullptr;
+    QLineEdit* m_quantity = nullptr;
+    QTabWidget* m_pages = nullptr;
+    QTableView* m_goodsGrid = nullptr;
+    QTreeWidget* m_tree = nullptr;
+    QTableView* m_linesGrid = nullptr;
+};
+
+// "修改备注": the note of the current line of CY_KD.
+class TFrmCustBZ : public QDialog {
+    Q_OBJECT
+public:
+    TFrmCustBZ(ClientDataSet& lines, QWidget* parent = nullptr);
+    void accept() override;
+
+private:
+    ClientDataSet& m_lines;
+    class QComboBox* m_note = nullptr;
+};
+
+} // namespace lumo::client

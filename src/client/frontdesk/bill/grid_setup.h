@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <QVariantList>
+
+#include <initializer_list>
+#include <utility>
+
+class QTableView;
+class QWidget;
+
+namespace lumo::client {
+
+class ClientDataSet;
+
+// A read-only grid that selects whole rows and moves the dataset's cursor with its own.
+QTableView* makeGrid(QWidget* parent, const char* name);
+// Shows the listed fields in that order under their captions, and hides the rest.
+void showOnly(QTableView* grid, ClientDataSet& dataSet,
+              std::initializer_list<std::pair<const char*, const char*>> columns);
+// The dataset's cursor follows the grid's current row, as a data-aware grid's does. Call once,
+// after the grid got its model.
+void followCursor(QTableView* grid, ClientDataSet& dataSet);
+// Reopens the dataset on a statement; errors are thrown.
+void openInto(ClientDataSet& dataSet, const QString& sql, const QVariantList& params);
+
+} // namespace lumo::client

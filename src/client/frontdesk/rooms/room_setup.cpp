@@ -1,0 +1,104 @@
+#include "client/frontdesk/rooms/room_setup.h"
+
+#include "client/session/server_connection.h"
+#include "common/protocol.h"
+
+#include <QCborArray>
+
+namespace lumo::client {
+
+namespace {
+
+// A table carries an open bill while it holds a bill number or is marked occupied.
+const QString kOpenBill = QStringLiteral("(ifnull(DJBH, '') <> '' or Status = '占用')");
+
+QCborMap statement(const QString& sql, const QVariantList& params)
+{
+    QCborMap map;
+    map.insert(QStringLiteral("sql"), sql);
+    map.insert(QStringLiteral("params"), protocol::toCborArray(params));
+    return map;
+}
+
+QCborArray callBatch(ServerConnection& connection, const QCborArray& statements)
+{
+    QCborMap args;
+    args.insert(QStringLiteral("statements"), statements);
+    return connection.call(protocol::op::ExecuteBatch, args).value(QStringLiteral("results")).toArray();
+}
+
+// One transaction; the rows each statement changed.
+QList<qint64> runBatch(ServerConnection& connection, const QCborArray& statements)
+{
+    const QCborArray results = callBatch(connection, statements);
+    QList<qint64> affected;
+    for (const QCborValue& result : results)
+        affected.append(result.toMap().value(QStringLiteral("rowsAffected")).toInteger());
+    return affected;
+}
+
+QCborArray selectRows(ServerConnection& connection, const QString& sql, const QVariantList& params)
+{
+    return callBatch(connection, {statement(sql, params)}).first().toMap().value(QStringLiteral("rows")).toArray();
+}
+
+} // namespace
+
+QStringList RoomSetup::openTables(const QString& where, qint64 key)
+{
+    QStringList tables;
+    const QString sql =
+        QStringLiteral("select BH from CY_HouseTable where %1 = ? and %2 order by BH").arg(where, kOpenBill);
+    for (const QCborValue& row : selectRows(m_connection, sql, {key}))
+        tables.append(row.toArray().first().toString());
+    return tables;
+}
+
+RoomSetup::DeleteResult RoomSetup::deleteRoom(qint64 roomId)
+{
+    // The room goes only when none of its tables has an open bill; its tables go only when
+    // the room went.
+    const QList<qint64> affected =
+        runBatch(m_connection, {statement(QStringLiteral("delete from CY_House where ID = ? and not exists "
+                                                         "(select 1 from CY_HouseTable where HouseID = ? and %1)")
+                                              .arg(kOpenBill),
+                                          {roomId, roomId}),
+                                statement(QStringLiteral("delete from CY_HouseTable where HouseID = ? and not exists "
+                                                         "(select 1 from CY_House where ID = ?)"),
+                                          {roomId, roomId})});
+    if (affected.value(0) > 0)
+        return {Outcome::Deleted, {}};
+    QStringList open = openTables(QStringLiteral("HouseID"), roomId);
+    return {open.isEmpty() ? Outcome::NotFound : Outcome::OpenBill, open};
+}
+
+RoomSetup::DeleteResult RoomSetup::deleteTable(qint64 tableId)
+{
+    const QList<qint64> affected = runBatch(
+        m_connection,
+        {statement(QStringLiteral("delete from CY_HouseTable where ID = ? and not %1").arg(kOpenBill), {tableId})});
+    if (affected.value(0) > 0)
+        return {Outcome::Deleted, {}};
+    QStringList open = openTables(QStringLiteral("ID"), tableId);
+    return {open.isEmpty() ? Outcome::NotFound : Outcome::OpenBill, open};
+}
+
+bool RoomSetup::tableCodeTaken(const QString& bh, qint64 tableId)
+{
+    return !selectRows(m_connection, QStringLiteral("select 1 from CY_HouseTable where BH = ? and ID <> ?"),
+                       {bh.trimmed(), tableId})
+                .isEmpty();
+}
+
+QString RoomSetup::refusalText(const DeleteResult& result, bool room)
+{
+    if (result.outcome == Outcome::NotFound)
+        return QStringLiteral("该资料已被删除，请刷新后再试！");
+    if (room) {
+        return QStringLiteral("该房间类型的餐台【%1】尚有未结账单，不能删除！")
+            .arg(result.openTables.join(QLatin1Char(',')));
+    }
+    return QStringLiteral("该餐台尚有未结账单，不能删除！");
+}
+
+} // namespace lumo::client

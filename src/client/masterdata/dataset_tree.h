@@ -1,0 +1,27 @@
+#pragma once
+
+#include "client/masterdata/tree_rules.h"
+
+#include <QString>
+
+class QStandardItemModel;
+class QStandardItem;
+
+namespace lumo::client {
+
+class ClientDataSet;
+
+// Which fields make a dataset a tree.
+struct TreeFields {
+    QString key;
+    QString parent;
+    QString display;
+};
+
+// Rebuilds `model` from every row: children under the row whose key is their ParentCode,
+// siblings by display name. Each item holds its key in Qt::UserRole.
+void fillTreeModel(QStandardItemModel& model, ClientDataSet& dataSet, const TreeFields& fields);
+ParentLinks parentLinks(ClientDataSet& dataSet, const TreeFields& fields);
+QStandardItem* findTreeItem(QStandardItemModel& model, const QString& key);
+
+} // namespace lumo::client

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QDialog>
+
+class QLineEdit;
+
+namespace lumo::client {
+
+// "新建帐套": code, name and company of a new account set.
+class TNewZTFrm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TNewZTFrm(QWidget* parent = nullptr);
+    QString accountNo() const;
+    QString accountName() const;
+    QString companyName() const;
+
+private:
+    void btnCreateClick();
+
+    QLineEdit* m_code;
+    QLineEdit* m_name;
+    QLineEdit* m_company;
+};
+
+// "修改帐套": the new name of an account set.
+class TEditZTFrm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TEditZTFrm(const QString& accountName, QWidget* parent = nullptr);
+    QString accountName() const;
+
+private:
+    void btnOKClick();
+
+    QLineEdit* m_name;
+};
+
+} // namespace lumo::client
