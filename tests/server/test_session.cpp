@@ -89,6 +89,7 @@ private slots:
     void noAccountSetsMeansMinusOne();
     void serverDateAndTableNames();
     void packetsAndFetch();
+    void readsSeeOwnWritesWhileACursorIsOpen();
     void setFilter();
     void administrativeTablesNeedTheirRight();
     void clientStatementsCannotTouchFiles();
@@ -337,6 +338,26 @@ void TestSession::packetsAndFetch()
     QCOMPARE(count.value(QStringLiteral("fields")).toArray().at(0).toMap().value(QStringLiteral("type")).toString(),
              QStringLiteral("integer"));
     client->call(op::Execute, args({{QStringLiteral("sql"), QStringLiteral("drop table Numbers")}}));
+}
+
+void TestSession::readsSeeOwnWritesWhileACursorIsOpen()
+{
+    auto client = m_server->signIn();
+    const QString count = QStringLiteral("select count(*) from HP");
+    const QCborMap goods =
+        client->call(op::Open, openArgs(QStringLiteral("pTmp"), QStringLiteral("select * from HP"), 10));
+    QVERIFY(!goods.value(QStringLiteral("eof")).toBool()); // a cursor stays open
+    const qint64 before = lumo::test::queryRows(*client, count).at(0).toArray().at(0).toInteger();
+    client->call(op::Execute, args({{QStringLiteral("sql"), QStringLiteral("insert into HP (ID, BH, PM) values "
+                                                                           "(90001, 'T90001', '测试菜')")}}));
+    QCOMPARE(lumo::test::queryRows(*client, count).at(0).toArray().at(0).toInteger(), before + 1);
+    // The open cursor itself reads on from its own snapshot.
+    const QCborMap rest = client->call(
+        op::Fetch,
+        args({{QStringLiteral("cursor"), goods.value(QStringLiteral("cursor"))}, {QStringLiteral("count"), -1}}));
+    QCOMPARE(goods.value(QStringLiteral("rows")).toArray().size() + rest.value(QStringLiteral("rows")).toArray().size(),
+             before);
+    client->call(op::Execute, args({{QStringLiteral("sql"), QStringLiteral("delete from HP where ID = 90001")}}));
 }
 
 void TestSession::setFilter()

@@ -1,7 +1,6 @@
 #include "server/engine/dialect_functions.h"
 
 #include <QDateTime>
-#include <QRegularExpression>
 
 #include <sqlite3.h>
 
@@ -97,14 +96,44 @@ QString formatDate(const QDateTime& when, const QString& pattern)
 
 } // namespace
 
+namespace {
+
+// "0", "0.0", "0.00" ...: the number of decimals, or -1 for any other pattern.
+int decimalsOf(const QString& pattern)
+{
+    if (pattern.isEmpty() || pattern.at(0) != QLatin1Char('0'))
+        return -1;
+    if (pattern.size() == 1)
+        return 0;
+    if (pattern.at(1) != QLatin1Char('.') || pattern.size() == 2)
+        return -1;
+    for (qsizetype i = 2; i < pattern.size(); ++i) {
+        if (pattern.at(i) != QLatin1Char('0'))
+            return -1;
+    }
+    return static_cast<int>(pattern.size() - 2);
+}
+
+// Stored dates are ISO text, so the common date pattern is the text's first ten characters.
+bool isIsoDateText(const QString& text)
+{
+    if (text.size() < 10 || text.at(4) != QLatin1Char('-') || text.at(7) != QLatin1Char('-'))
+        return false;
+    for (int i : {0, 1, 2, 3, 5, 6, 8, 9}) {
+        if (!text.at(i).isDigit())
+            return false;
+    }
+    return text.size() == 10 || text.at(10) == QLatin1Char(' ') || text.at(10) == QLatin1Char('T');
+}
+
+} // namespace
+
 QVariant formatValue(const QVariant& value, const QString& pattern)
 {
     if (!value.isValid() || value.isNull())
         return QVariant();
-    static const QRegularExpression numberPattern(QStringLiteral("^0(\\.(0+))?$"));
-    const QRegularExpressionMatch number = numberPattern.match(pattern);
-    if (number.hasMatch()) {
-        const int decimals = static_cast<int>(number.captured(2).size());
+    const int decimals = decimalsOf(pattern);
+    if (decimals >= 0) {
         const double v = value.typeId() == QMetaType::QString ? valOf(value.toString()) : value.toDouble();
         // Half away from zero, as money is rounded on a receipt; the tiny nudge absorbs binary
         // representation error (2.675 is stored as 2.67499...).
@@ -113,12 +142,14 @@ QVariant formatValue(const QVariant& value, const QString& pattern)
         const double rounded = std::round(scaled + (scaled >= 0 ? 1e-7 : -1e-7)) / scale;
         return QString::number(rounded, 'f', decimals);
     }
-    const QDateTime when = parseDateTime(value.toString());
-    if (when.isValid() && pattern.contains(QLatin1Char('y'), Qt::CaseInsensitive))
+    const QString text = value.toString();
+    if (pattern.compare(QLatin1String("yyyy-mm-dd"), Qt::CaseInsensitive) == 0 && isIsoDateText(text))
+        return text.left(10);
+    const QDateTime when = parseDateTime(text);
+    if (when.isValid() && (pattern.contains(QLatin1Char('y'), Qt::CaseInsensitive) ||
+                           pattern.contains(QLatin1Char('h'), Qt::CaseInsensitive)))
         return formatDate(when, pattern);
-    if (when.isValid() && pattern.contains(QLatin1Char('h'), Qt::CaseInsensitive))
-        return formatDate(when, pattern);
-    return value.toString();
+    return text;
 }
 
 namespace {

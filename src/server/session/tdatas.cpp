@@ -22,7 +22,8 @@ namespace error = protocol::error;
 
 namespace {
 
-constexpr std::size_t kMaxOpenCursors = 256;
+constexpr std::size_t kMaxOpenCursors = 64;
+constexpr std::size_t kIdleReaders = 4;
 
 struct OpFailure {
     QString code;
@@ -285,24 +286,39 @@ engine::Connection& TDatas::accountDb()
     return *m_account;
 }
 
-engine::Connection& TDatas::accountReadDb()
+std::unique_ptr<engine::Connection> TDatas::takeReader()
 {
     accountDb();
-    if (!m_accountRead)
-        m_accountRead.emplace(openGuarded(m_databaseFile, false));
-    return *m_accountRead;
+    if (!m_idleReaders.empty()) {
+        std::unique_ptr<engine::Connection> reader = std::move(m_idleReaders.back());
+        m_idleReaders.pop_back();
+        return reader;
+    }
+    return std::make_unique<engine::Connection>(openGuarded(m_databaseFile, false));
+}
+
+void TDatas::returnReader(std::unique_ptr<engine::Connection> reader)
+{
+    if (reader && m_idleReaders.size() < kIdleReaders)
+        m_idleReaders.push_back(std::move(reader));
+}
+
+void TDatas::closeCursor(std::map<qint64, OpenCursor>::iterator it)
+{
+    it->second.cursor.reset(); // finalise the statement before its connection moves
+    returnReader(std::move(it->second.connection));
+    m_cursors.erase(it);
 }
 
 void TDatas::closeAccount()
 {
     for (auto it = m_cursors.begin(); it != m_cursors.end();) {
-        const providers::ProviderDef* def = providers::findProvider(it->second->provider());
-        if (!def || def->source == providers::Source::Account)
+        if (it->second.connection)
             it = m_cursors.erase(it);
         else
             ++it;
     }
-    m_accountRead.reset();
+    m_idleReaders.clear();
     m_account.reset();
     m_accountLease.release();
 }
@@ -475,13 +491,19 @@ QCborMap TDatas::open(const QCborMap& args)
     const QCborValue packet = args.value(QStringLiteral("packetRecords"));
     const qint64 packetRecords = packet.isInteger() ? packet.toInteger() : -1;
 
-    engine::Connection& reader = def.source == providers::Source::System ? systemDb() : accountReadDb();
+    // A cursor that stays open holds a read snapshot; on a connection of its own it never hides
+    // this session's later writes from its later reads.
+    std::unique_ptr<engine::Connection> ownReader;
+    if (def.source == providers::Source::Account)
+        ownReader = takeReader();
+    engine::Connection& reader = ownReader ? *ownReader : systemDb();
     engine::Statement statement = reader.prepare(sql);
     if (!statement.isReadOnly()) {
         // A command that writes runs to completion where writes belong, and opens no cursor.
         if (def.readOnly || !signedIn)
             throw OpFailure{error::BadRequest, QStringLiteral("provider %1 is read only").arg(def.name)};
         statement = engine::Statement();
+        returnReader(std::move(ownReader));
         engine::Connection& writer = writeDbFor(def);
         engine::Statement write = writer.prepare(sql);
         write.bindAll(params);
@@ -501,12 +523,15 @@ QCborMap TDatas::open(const QCborMap& args)
     result.insert(QStringLiteral("rows"), cursor->fetch(packetRecords));
     result.insert(QStringLiteral("eof"), cursor->eof());
     qint64 id = 0;
-    if (!cursor->eof()) {
-        // Each open cursor pins a read snapshot; a client that never closes them loses the oldest.
+    if (cursor->eof()) {
+        cursor.reset();
+        returnReader(std::move(ownReader));
+    } else {
+        // A client that never closes its cursors loses the oldest.
         if (m_cursors.size() >= kMaxOpenCursors)
-            m_cursors.erase(m_cursors.begin());
+            closeCursor(m_cursors.begin());
         id = m_nextCursor++;
-        m_cursors.emplace(id, std::move(cursor));
+        m_cursors.emplace(id, OpenCursor{std::move(ownReader), std::move(cursor)});
     }
     result.insert(QStringLiteral("cursor"), id);
     return result;
@@ -518,20 +543,23 @@ QCborMap TDatas::fetch(const QCborMap& args)
     const auto it = m_cursors.find(id);
     if (it == m_cursors.end())
         throw OpFailure{error::NotFound, QStringLiteral("no open cursor %1").arg(id)};
-    if (!m_user && !allowedBeforeSignIn(it->second->provider()))
+    providers::Cursor& cursor = *it->second.cursor;
+    if (!m_user && !allowedBeforeSignIn(cursor.provider()))
         requireSignedIn(op::Fetch);
     const QCborValue count = args.value(QStringLiteral("count"));
     QCborMap result;
-    result.insert(QStringLiteral("rows"), it->second->fetch(count.isInteger() ? count.toInteger() : -1));
-    result.insert(QStringLiteral("eof"), it->second->eof());
-    if (it->second->eof())
-        m_cursors.erase(it);
+    result.insert(QStringLiteral("rows"), cursor.fetch(count.isInteger() ? count.toInteger() : -1));
+    result.insert(QStringLiteral("eof"), cursor.eof());
+    if (cursor.eof())
+        closeCursor(it);
     return result;
 }
 
 QCborMap TDatas::close(const QCborMap& args)
 {
-    m_cursors.erase(args.value(QStringLiteral("cursor")).toInteger());
+    const auto it = m_cursors.find(args.value(QStringLiteral("cursor")).toInteger());
+    if (it != m_cursors.end())
+        closeCursor(it);
     return {};
 }
 

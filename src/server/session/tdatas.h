@@ -45,9 +45,9 @@ public:
     QString databaseFile() const { return m_databaseFile; }
 
 private:
-    struct Failure {
-        QString code;
-        QString message;
+    struct OpenCursor {
+        std::unique_ptr<engine::Connection> connection; // its own reader; null on the system database
+        std::unique_ptr<providers::Cursor> cursor;      // destroyed first
     };
 
     QCborMap dispatch(const protocol::Request& request);
@@ -78,9 +78,12 @@ private:
     // Connections, opened on first use.
     engine::Connection& systemDb();
     engine::Connection& accountDb();
-    engine::Connection& accountReadDb();
+    // Connections for cursors on the account set, kept for reuse.
+    std::unique_ptr<engine::Connection> takeReader();
+    void returnReader(std::unique_ptr<engine::Connection> reader);
     engine::Connection openGuarded(const QString& path, bool readOnly);
     void closeAccount();
+    void closeCursor(std::map<qint64, OpenCursor>::iterator it);
     void loadRights(SignedInUser* user);
 
     const providers::ProviderDef& provider(const QString& name) const;
@@ -95,11 +98,11 @@ private:
     QString m_databaseFile;
     std::optional<engine::Connection> m_system;
     std::optional<engine::Connection> m_account;
-    std::optional<engine::Connection> m_accountRead;
+    std::vector<std::unique_ptr<engine::Connection>> m_idleReaders;
     database::FileLease m_accountLease;
     std::optional<SignedInUser> m_user;
     bool m_trusted = false; // the server's own password statements are running
-    std::map<qint64, std::unique_ptr<providers::Cursor>> m_cursors;
+    std::map<qint64, OpenCursor> m_cursors;
     qint64 m_nextCursor = 1;
     QHash<QString, QString> m_filters; // provider name (lower case) -> filter expression
 };
