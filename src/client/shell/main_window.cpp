@@ -1,5 +1,6 @@
 #include "client/shell/main_window.h"
 
+#include "client/frontdesk/board/table_board.h"
 #include "client/rights/global.h"
 #include "client/session/client_settings.h"
 #include "client/session/server_connection.h"
@@ -56,6 +57,10 @@ TfrmMain::TfrmMain(TData& dataModule, QWidget* parent)
     buildToolBar();
     buildPopups();
     buildCentre();
+    auto* board = new TableBoard(m_data);
+    board->setActionHost(this, m_popFrm);
+    setTableBoard(board);
+    setActionStateUpdater([board] { board->UpdateActionStates(); });
 
     TSystemFunctionRight& rights = SystemFunctionRight();
     rights.LoadUserScope(settings().CurrentUserCode);

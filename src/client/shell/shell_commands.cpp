@@ -1,5 +1,7 @@
 #include "client/shell/shell_commands.h"
 
+#include "client/frontdesk/rooms/frm_fang_tai_set.h"
+#include "client/masterdata/goods/frm_hp.h"
 #include "client/rights/popedom_window.h"
 #include "client/session/account_sets_window.h"
 #include "client/session/login_dialog.h"
@@ -26,6 +28,8 @@ void registerShellCommands()
     registerCommand(QStringLiteral("TfrmSysPassword"), windowOf<TfrmSysPassword>());
     registerCommand(QStringLiteral("TfrmZTManager"), windowOf<TfrmZTManager>());
     registerCommand(QStringLiteral("TfrmPopedom"), windowOf<TfrmPopedom>());
+    registerCommand(QStringLiteral("TFrmFangTaiSet"), windowOf<TFrmFangTaiSet>());
+    registerCommand(QStringLiteral("TfrmHp"), windowOf<TfrmHp>());
 }
 
 } // namespace lumo::client

@@ -2,7 +2,7 @@
 
 #include "client/frontdesk/board/board_model.h"
 #include "client/frontdesk/board/frame_item.h"
-#include "client/frontdesk/board/grid_footer.h"
+#include "client/frontdesk/board/sum_footer.h"
 #include "client/frontdesk/board/table_board.h"
 #include "client/frontdesk/board/table_state.h"
 #include "client/session/data_helpers.h"
@@ -262,7 +262,7 @@ void TestTableBoard::clickSelectsLinksAndListsTheLines()
     QCOMPARE(grid->model()->rowCount(), 2);
     QCOMPARE(grid->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("商品编号"));
     QCOMPARE(grid->model()->data(grid->model()->index(0, 0)).toString(), QStringLiteral("0001"));
-    auto* footer = m_board->findChild<GridFooter*>();
+    auto* footer = m_board->findChild<SumFooter*>();
     QCOMPARE(footer->text(0), QStringLiteral("合计"));
     QCOMPARE(footer->text(5), QStringLiteral("3"));     // quantity
     QCOMPARE(footer->text(6), QStringLiteral("35.00")); // 2 × 10 × 1 + 1 × 30 × 0.5

@@ -113,7 +113,7 @@ private slots:
         QVERIFY(account->text().startsWith(QStringLiteral("帐套：")));
         QCOMPARE(main.findChild<QLabel*>(QStringLiteral("StatusPanel1"))->text(),
                  QStringLiteral("操作员：") + settings().CurrentUserName);
-        QVERIFY(main.findChild<QWidget*>(QStringLiteral("TableBoardPlaceholder")));
+        QVERIFY(main.findChild<QWidget*>(QStringLiteral("TableBoard"))); // the restaurant fills the centre
     }
 
     void startupEndsWhenAddressCancelled()

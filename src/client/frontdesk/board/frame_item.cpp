@@ -79,11 +79,11 @@ TFrameItem::TFrameItem(QWidget* parent)
     m_marker->setPixmap(linkPicture());
     m_marker->setFixedSize(19, 17);
     m_marker->hide();
-    // The marker sits at the foot of the caption, centred.
+    // The marker takes the caption's blank first line, centred, clear of the text.
     auto* labelLayout = new QVBoxLayout(m_label);
-    labelLayout->setContentsMargins(0, 0, 0, 3);
-    labelLayout->addStretch();
+    labelLayout->setContentsMargins(0, 2, 0, 0);
     labelLayout->addWidget(m_marker, 0, Qt::AlignHCenter);
+    labelLayout->addStretch();
 
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(1, 1, 1, 1);

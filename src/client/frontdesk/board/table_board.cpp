@@ -2,7 +2,7 @@
 
 #include "client/frontdesk/board/field_columns_model.h"
 #include "client/frontdesk/board/frame_item.h"
-#include "client/frontdesk/board/grid_footer.h"
+#include "client/frontdesk/board/sum_footer.h"
 #include "client/frontdesk/board/table_state.h"
 #include "client/frontdesk/board/tile_layout.h"
 #include "client/session/data_helpers.h"
@@ -172,11 +172,11 @@ QWidget* TableBoard::buildBoardPanel()
     const int widths[] = {80, 160, 50, 70, 50, 60, 80, 140, 160};
     for (int column = 0; column < m_lines->columnCount(); ++column)
         m_grid->setColumnWidth(column, widths[column]);
-    m_footer = new GridFooter(m_grid,
-                              {{0, QStringLiteral("合计")},
-                               {m_lines->columnOf(QStringLiteral("SL")), QString(), true},
-                               {m_lines->columnOf(QStringLiteral("cJE")), QString(), true, 2}},
-                              panel);
+    m_footer = new SumFooter(m_grid,
+                             {{0, QStringLiteral("合计")},
+                              {m_lines->columnOf(QStringLiteral("SL")), QString(), true},
+                              {m_lines->columnOf(QStringLiteral("cJE")), QString(), true, 2}},
+                             panel);
     auto* gridBox = new QWidget(panel);
     gridBox->setFixedHeight(162);
     auto* gridLayout = new QVBoxLayout(gridBox);

@@ -19,7 +19,7 @@ class QTableView;
 namespace lumo::client {
 
 class FieldColumnsModel;
-class GridFooter;
+class SumFooter;
 class TData;
 class TFrameItem;
 class TileLayout;
@@ -118,7 +118,7 @@ private:
     QLabel* m_linesCaption = nullptr;
     QTableView* m_grid = nullptr;
     FieldColumnsModel* m_lines = nullptr;
-    GridFooter* m_footer = nullptr;
+    SumFooter* m_footer = nullptr;
 
     QPointer<QWidget> m_actionHost;
     QPointer<QMenu> m_popup;

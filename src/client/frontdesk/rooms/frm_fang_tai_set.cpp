@@ -27,6 +27,9 @@ void reopen(ClientDataSet& ds, const QString& sql, const QVariantList& params = 
     ds.SetCommandText(sql);
     ds.SetParams(params);
     ds.Open();
+    // Room and table lists are short; an unfinished server cursor would also leave later
+    // reads of this session on an older snapshot.
+    ds.FetchAll();
 }
 
 QTableView* readOnlyGrid(const char* name, QWidget* parent)
@@ -160,6 +163,7 @@ void TFrmFangTaiSet::reopenTables()
     ClientDataSet& tables = m_data.dataSet(QStringLiteral("CY_HouseTable"));
     tables.Close();
     tables.Open();
+    tables.FetchAll();
 }
 
 void TFrmFangTaiSet::btnInsertClick(const QString& button)

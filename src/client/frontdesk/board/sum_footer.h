@@ -13,7 +13,7 @@ double columnSum(const QAbstractItemModel& model, int column);
 
 // A footer row under a grid: fixed texts and column sums, kept under their columns when
 // the grid scrolls or a column is resized.
-class GridFooter : public QWidget {
+class SumFooter : public QWidget {
     Q_OBJECT
 public:
     struct Cell {
@@ -23,7 +23,7 @@ public:
         int decimals = -1; // -1: as many as the value needs
     };
 
-    GridFooter(QTableView* grid, QList<Cell> cells, QWidget* parent = nullptr);
+    SumFooter(QTableView* grid, QList<Cell> cells, QWidget* parent = nullptr);
 
     // The footer's text under a column ("" when it shows nothing there).
     QString text(int column) const;

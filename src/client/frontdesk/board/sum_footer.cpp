@@ -1,4 +1,4 @@
-#include "client/frontdesk/board/grid_footer.h"
+#include "client/frontdesk/board/sum_footer.h"
 
 #include <QHeaderView>
 #include <QPainter>
@@ -15,7 +15,7 @@ double columnSum(const QAbstractItemModel& model, int column)
     return sum;
 }
 
-GridFooter::GridFooter(QTableView* grid, QList<Cell> cells, QWidget* parent)
+SumFooter::SumFooter(QTableView* grid, QList<Cell> cells, QWidget* parent)
     : QWidget(parent)
     , m_grid(grid)
     , m_cells(std::move(cells))
@@ -23,18 +23,18 @@ GridFooter::GridFooter(QTableView* grid, QList<Cell> cells, QWidget* parent)
     setObjectName(grid->objectName() + QStringLiteral("Footer"));
     setAutoFillBackground(true);
     QAbstractItemModel* model = grid->model();
-    connect(model, &QAbstractItemModel::modelReset, this, &GridFooter::recompute);
-    connect(model, &QAbstractItemModel::layoutChanged, this, &GridFooter::recompute);
-    connect(model, &QAbstractItemModel::rowsInserted, this, &GridFooter::recompute);
-    connect(model, &QAbstractItemModel::rowsRemoved, this, &GridFooter::recompute);
-    connect(model, &QAbstractItemModel::dataChanged, this, &GridFooter::recompute);
+    connect(model, &QAbstractItemModel::modelReset, this, &SumFooter::recompute);
+    connect(model, &QAbstractItemModel::layoutChanged, this, &SumFooter::recompute);
+    connect(model, &QAbstractItemModel::rowsInserted, this, &SumFooter::recompute);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, &SumFooter::recompute);
+    connect(model, &QAbstractItemModel::dataChanged, this, &SumFooter::recompute);
     connect(grid->horizontalHeader(), &QHeaderView::sectionResized, this, qOverload<>(&QWidget::update));
     connect(grid->horizontalHeader(), &QHeaderView::sectionMoved, this, qOverload<>(&QWidget::update));
     connect(grid->horizontalScrollBar(), &QScrollBar::valueChanged, this, qOverload<>(&QWidget::update));
     recompute();
 }
 
-QString GridFooter::text(int column) const
+QString SumFooter::text(int column) const
 {
     for (int i = 0; i < m_cells.size(); ++i) {
         if (m_cells.at(i).column == column)
@@ -43,12 +43,12 @@ QString GridFooter::text(int column) const
     return QString();
 }
 
-QSize GridFooter::sizeHint() const
+QSize SumFooter::sizeHint() const
 {
     return {QWidget::sizeHint().width(), fontMetrics().height() + 8};
 }
 
-void GridFooter::recompute()
+void SumFooter::recompute()
 {
     m_texts.clear();
     const QAbstractItemModel& model = *m_grid->model();
@@ -63,7 +63,7 @@ void GridFooter::recompute()
     update();
 }
 
-void GridFooter::paintEvent(QPaintEvent*)
+void SumFooter::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.fillRect(rect(), QColor(0xE7, 0xEE, 0xEF));

@@ -1,0 +1,249 @@
+// Goods against the real server, headless: the mnemonic code, an article saved with its
+// picture and read back, the stock-limit refusal, and finding goods by mnemonic.
+#include "test_server.h"
+
+#include "client/masterdata/goods/frm_hp.h"
+#include "client/masterdata/goods/item_edit.h"
+#include "client/masterdata/goods/picture_store.h"
+#include "client/masterdata/goods/pinyin_initials.h"
+#include "client/masterdata/modal_runner.h"
+#include "client/session/data_helpers.h"
+#include "client/session/tdata.h"
+#include "client/ui/message_box.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <functional>
+
+using namespace lumo::client;
+
+namespace {
+
+// As a person types, so the field behind the editor changes.
+void type(QLineEdit* edit, const QString& text)
+{
+    edit->selectAll();
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
+    QApplication::sendEvent(edit, &key);
+}
+
+} // namespace
+
+class TestGoods : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void pinyinInitials_data();
+    void pinyinInitials();
+    void newArticleWithPictureIsSavedAndReadBack();
+    void insertAndGoOnStoresThePictureOnTheSavedArticle();
+    void minimumStockAboveMaximumIsRefused();
+    void mnemonicSearch_data();
+    void mnemonicSearch();
+
+private:
+    // Drives the edit dialog that the list opens; the dialog closes if the step leaves it open.
+    void onDialog(std::function<void(TfrmItemEdit&)> step);
+
+    std::unique_ptr<lumo::test::TestServer> m_server;
+    std::unique_ptr<TData> m_data;
+    QTemporaryDir m_dir;
+    std::function<void(TfrmItemEdit&)> m_step;
+};
+
+void TestGoods::initTestCase()
+{
+    m_server = std::make_unique<lumo::test::TestServer>();
+    m_data = std::make_unique<TData>();
+    m_data->setConnection(m_server->signIn());
+    ModalRunner::set([this](QDialog& dialog) {
+        auto* edit = qobject_cast<TfrmItemEdit*>(&dialog);
+        if (!edit || !m_step)
+            return int(QDialog::Rejected);
+        dialog.show();
+        edit->prepare();
+        auto step = std::exchange(m_step, {});
+        step(*edit);
+        if (dialog.isVisible())
+            dialog.reject();
+        return dialog.result();
+    });
+}
+
+void TestGoods::init()
+{
+    MessageBox::clearShown();
+    MessageBox::setAutoAnswer(true);
+}
+
+void TestGoods::onDialog(std::function<void(TfrmItemEdit&)> step)
+{
+    m_step = std::move(step);
+}
+
+void TestGoods::pinyinInitials_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("first-level characters") << "宫保鸡丁"
+                                            << "GBJD";
+    QTest::newRow("ascii keeps its first five") << "abcdef"
+                                                << "abcde";
+    QTest::newRow("mixed") << "A级牛排"
+                           << "AJNP";
+    QTest::newRow("second-level character") << "亍"
+                                            << "C";
+    QTest::newRow("cut to five") << "北京烤鸭套餐"
+                                 << "BJKYT";
+    QTest::newRow("outside GB2312") << "😀"
+                                    << "V";
+}
+
+void TestGoods::pinyinInitials()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, expected);
+    QCOMPARE(PinyinInitials(name), expected);
+}
+
+void TestGoods::newArticleWithPictureIsSavedAndReadBack()
+{
+    QImage picture(32, 24, QImage::Format_RGB32);
+    picture.fill(QColor(200, 40, 40));
+    const QString file = m_dir.filePath(QStringLiteral("wings.JPG"));
+    QVERIFY(picture.save(file, "JPG"));
+    const qint64 nextId = QueryValue(QStringLiteral("select max(ID) + 1 from HP")).toLongLong();
+    const qint64 category = QueryValue(QStringLiteral("select min(ItemType) from Pub_ItemType")).toLongLong();
+
+    TfrmHp list(*m_data);
+    list.prepare();
+    onDialog([&](TfrmItemEdit& d) {
+        QCOMPARE(d.RzDBEdit_ID->text(), PadNumber(4, nextId));
+        QCOMPARE(d.RzDBEdit_Barcode->text(), PadNumber(4, nextId));
+        QVERIFY(d.ZT->isChecked());
+        type(d.RzDBEdit_Name, QStringLiteral("香辣鸡翅"));
+        d.RzDBEdit_NameExit();
+        QCOMPARE(d.DBEzjm->text(), QStringLiteral("XLJC"));
+        // A typed mnemonic survives later name changes.
+        type(d.DBEzjm, QStringLiteral("JC"));
+        type(d.RzDBEdit_Name, QStringLiteral("香辣鸡翅尖"));
+        d.RzDBEdit_NameExit();
+        QCOMPARE(d.DBEzjm->text(), QStringLiteral("JC"));
+        d.setCategory(QString::number(category), QStringLiteral("某类"));
+        d.DW->setCurrentText(QStringLiteral("份"));
+        type(d.RzDBEdit_JJJ, QStringLiteral("20"));
+        type(d.RzDBEdit7, QStringLiteral("12.5"));
+        d.RzDBEdit7Exit();
+        QCOMPARE(d.RzDBEdit_JJJ->text(), QStringLiteral("20")); // set already: kept
+        QCOMPARE(d.RzDBEdit_JQJ->text(), QStringLiteral("12.5"));
+        QVERIFY(d.loadPictureFile(file));
+        QCOMPARE(d.pictureFile(), file); // a new row stores it after the save
+        d.btnOk_NewClick();
+        QVERIFY(!d.isVisible());
+    });
+    list.aNew->trigger();
+    QCOMPARE(MessageBox::shown().size(), 0);
+    // The list's open server cursor keeps its session reading an older snapshot; let it finish.
+    list.ListDataSet->FetchAll();
+
+    QCOMPARE(QueryValue(QStringLiteral("select PM || '|' || ZJM || '|' || JJ || '|' || JJJ || '|' || JQJ || '|' || DW "
+                                       "|| '|' || HPLBID from HP where ID = ?"),
+                        {nextId})
+                 .toString(),
+             QStringLiteral("香辣鸡翅尖|JC|12.5|20.0|12.5|份|%1").arg(category));
+    TProcBlobObj store(m_data->cn(), QStringLiteral("hp_pict"));
+    const QImage back = store.LoadPicture(QString::number(nextId));
+    QCOMPARE(back.size(), picture.size());
+    QCOMPARE(QueryValue(QStringLiteral("select Ext from hp_pict where ygid = ?"), {nextId}).toString(),
+             QStringLiteral(".jpg"));
+
+    // Replacing keeps one picture per article; another extension stores but shows nothing.
+    const QString gif = m_dir.filePath(QStringLiteral("wings.gif"));
+    QFile::copy(file, gif);
+    QVERIFY(store.SavePicture(QString::number(nextId), gif));
+    QCOMPARE(QueryValue(QStringLiteral("select count(*) from hp_pict where ygid = ?"), {nextId}).toInt(), 1);
+    QVERIFY(store.LoadPicture(QString::number(nextId)).isNull());
+}
+
+void TestGoods::insertAndGoOnStoresThePictureOnTheSavedArticle()
+{
+    QImage picture(16, 16, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    const QString file = m_dir.filePath(QStringLiteral("tea.bmp"));
+    QVERIFY(picture.save(file, "BMP"));
+    const qint64 id = QueryValue(QStringLiteral("select max(ID) + 1 from HP")).toLongLong();
+
+    TfrmHp list(*m_data);
+    list.prepare();
+    onDialog([&](TfrmItemEdit& d) {
+        type(d.RzDBEdit_Name, QStringLiteral("菊花普洱"));
+        d.setCategory(QStringLiteral("1"), QStringLiteral("某类"));
+        d.DW->setCurrentText(QStringLiteral("壶"));
+        QVERIFY(d.loadPictureFile(file));
+        d.btnInsert_NewClick();
+        QVERIFY(d.isVisible());
+        QVERIFY(d.pictureFile().isEmpty());
+    });
+    list.aNew->trigger();
+    list.ListDataSet->FetchAll();
+    QCOMPARE(QueryValue(QStringLiteral("select ygid from hp_pict where Ext = '.bmp'")).toLongLong(), id);
+    QVERIFY(!TProcBlobObj(m_data->cn(), QStringLiteral("hp_pict")).LoadPicture(QString::number(id)).isNull());
+    QCOMPARE(QueryValue(QStringLiteral("select count(*) from HP where ID = ?"), {id + 1}).toInt(), 0);
+}
+
+void TestGoods::minimumStockAboveMaximumIsRefused()
+{
+    const int before = QueryValue(QStringLiteral("select count(*) from HP")).toInt();
+    TfrmHp list(*m_data);
+    list.prepare();
+    onDialog([](TfrmItemEdit& d) {
+        type(d.RzDBEdit_Name, QStringLiteral("库存测试"));
+        d.setCategory(QStringLiteral("1"), QStringLiteral("某类"));
+        d.DW->setCurrentText(QStringLiteral("份"));
+        type(d.RzDBEdit_SX, QStringLiteral("5"));
+        type(d.RzDBEdit_XX, QStringLiteral("2"));
+        d.btnOk_NewClick();
+        QVERIFY(d.isVisible());
+        QCOMPARE(MessageBox::lastShown().text, QStringLiteral("最低库存应该小于最高库存，请重新输入！"));
+    });
+    list.aNew->trigger();
+    QCOMPARE(QueryValue(QStringLiteral("select count(*) from HP")).toInt(), before);
+}
+
+void TestGoods::mnemonicSearch_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("prefix, any case") << "gbj" << QStringList{"宫保鸡丁"};
+    QTest::newRow("whole code") << "PHG" << QStringList{"拍黄瓜"};
+    QTest::newRow("no match") << "QQQQ" << QStringList{};
+    QTest::newRow("wildcards are letters") << "%" << QStringList{};
+    QTest::newRow("typed quote stays a value") << "x' or '1'='1" << QStringList{};
+}
+
+void TestGoods::mnemonicSearch()
+{
+    QFETCH(QString, typed);
+    QFETCH(QStringList, names);
+    TfrmHp list(*m_data);
+    list.prepare();
+    list.FilterByMnemonic(typed);
+    ClientDataSet& goods = *list.ListDataSet;
+    goods.FetchAll();
+    QStringList found;
+    for (int row = 0; row < goods.rowCount(); ++row)
+        found.append(goods.data(goods.index(row, goods.FieldIndex(QStringLiteral("PM"))), Qt::UserRole).toString());
+    QCOMPARE(found, names);
+    QCOMPARE(list.aModify->isEnabled(), !names.isEmpty());
+}
+
+QTEST_MAIN(TestGoods)
+#include "test_goods.moc"
