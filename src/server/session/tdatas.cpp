@@ -4,6 +4,7 @@
 #include "server/database/account_sets.h"
 #include "server/database/compaction.h"
 #include "server/database/password_hash.h"
+#include "server/database/write_gate.h"
 #include "server/providers/apply.h"
 #include "server/providers/result_set.h"
 #include "server/session/command_guard.h"
@@ -505,6 +506,7 @@ QCborMap TDatas::open(const QCborMap& args)
         statement = engine::Statement();
         returnReader(std::move(ownReader));
         engine::Connection& writer = writeDbFor(def);
+        const auto gate = database::lockForWriting(writer.path());
         engine::Statement write = writer.prepare(sql);
         write.bindAll(params);
         QCborArray rows;
@@ -571,8 +573,10 @@ QCborMap TDatas::apply(const QCborMap& args)
     const QCborValue maxErrorsValue = args.value(QStringLiteral("maxErrors"));
     const int maxErrors = maxErrorsValue.isInteger() ? static_cast<int>(maxErrorsValue.toInteger()) : -1;
     const QString sql = queryOf(def, args);
-    const providers::ApplyResult applied = providers::applyChanges(
-        writeDbFor(def), sql, def.updateMode, args.value(QStringLiteral("changes")).toArray(), maxErrors);
+    engine::Connection& db = writeDbFor(def);
+    const auto gate = database::lockForWriting(db.path());
+    const providers::ApplyResult applied =
+        providers::applyChanges(db, sql, def.updateMode, args.value(QStringLiteral("changes")).toArray(), maxErrors);
     QCborMap result;
     result.insert(QStringLiteral("errorCount"), applied.errorCount);
     result.insert(QStringLiteral("errors"), applied.errors);
@@ -583,6 +587,7 @@ QCborMap TDatas::apply(const QCborMap& args)
 QCborMap TDatas::execute(const QCborMap& args)
 {
     engine::Connection& db = accountDb();
+    const auto gate = database::lockForWriting(db.path());
     const qint64 changed = db.execute(argText(args, QStringLiteral("sql")), paramsOf(args));
     QCborMap result;
     result.insert(QStringLiteral("rowsAffected"), changed);
@@ -594,6 +599,7 @@ QCborMap TDatas::executeBatch(const QCborMap& args)
     engine::Connection& db = accountDb();
     const QCborArray statements = args.value(QStringLiteral("statements")).toArray();
     QCborArray results;
+    const auto gate = database::lockForWriting(db.path());
     engine::Transaction transaction(db);
     for (const QCborValue& item : statements) {
         const QCborMap entry = item.toMap();

@@ -1,0 +1,26 @@
+#include "server/database/write_gate.h"
+
+#include <QFileInfo>
+#include <QHash>
+
+#include <memory>
+
+namespace lumo::server::database {
+
+std::unique_lock<std::mutex> lockForWriting(const QString& databaseFile)
+{
+    static std::mutex registryMutex;
+    static QHash<QString, std::shared_ptr<std::mutex>> gates;
+    std::shared_ptr<std::mutex> gate;
+    {
+        std::lock_guard lock(registryMutex);
+        std::shared_ptr<std::mutex>& entry = gates[QFileInfo(databaseFile).absoluteFilePath()];
+        if (!entry)
+            entry = std::make_shared<std::mutex>();
+        gate = entry;
+    }
+    // Gates live as long as the process (one per database file), so the reference stays valid.
+    return std::unique_lock<std::mutex>(*gate);
+}
+
+} // namespace lumo::server::database
