@@ -1,7 +1,7 @@
 // Session throughput against the engine itself: fetching a goods-like table of 100,000 rows
 // through a session on loopback versus stepping the same statement in-process, and the round
 // trip of a one-row Execute.
-#include "test_server.h"
+#include "goods_fixture.h"
 
 #include "common/protocol.h"
 #include "server/engine/connection.h"
@@ -21,40 +21,12 @@ namespace engine = lumo::server::engine;
 
 namespace {
 
-constexpr int kRows = 100000;
-const QString kQuery = QStringLiteral("select * from BenchGoods order by ID");
+constexpr int kRows = GoodsFixture::Rows;
+const QString& kQuery = GoodsFixture::Query;
 
-struct Fixture {
-    std::unique_ptr<lumo::test::TestServer> server;
-    std::unique_ptr<lumo::client::ServerConnection> client;
-    QString database;
-
-    Fixture()
-    {
-        server = std::make_unique<lumo::test::TestServer>(true);
-        database = server->dataFolder() + QStringLiteral("/001/LumoData.db");
-        engine::Connection db(database);
-        db.executeScript(QStringLiteral(
-            "create table BenchGoods (ID integer primary key, BH text(20), PM text(50), GG text(30), DW text(10), "
-            "HPLBID integer, JJ real, SJ real, ZJM text(20), ZT boolean not null default 1, BZ text(100))"));
-        engine::Transaction transaction(db);
-        engine::Statement insert = db.prepare(QStringLiteral("insert into BenchGoods values (?,?,?,?,?,?,?,?,?,?,?)"));
-        for (int i = 1; i <= kRows; ++i) {
-            insert.reset();
-            insert.bindAll({i, QStringLiteral("HP%1").arg(i, 6, 10, QLatin1Char('0')),
-                            QStringLiteral("宫保鸡丁%1").arg(i), QStringLiteral("500克"), QStringLiteral("份"), i % 40,
-                            12.5 + i % 7, 28.0 + i % 11, QStringLiteral("GBJD%1").arg(i), 1, QStringLiteral("招牌菜")});
-            insert.step();
-        }
-        transaction.commit();
-        client = server->signIn();
-    }
-};
-
-Fixture& fixture()
+GoodsFixture& fixture()
 {
-    static Fixture f;
-    return f;
+    return GoodsFixture::instance();
 }
 
 void BM_FetchInProcess(benchmark::State& state)
