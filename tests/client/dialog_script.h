@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -43,8 +44,14 @@ private:
         m_last = modal;
         Step step = std::move(m_steps.front().second);
         m_steps.pop_front();
-        step(modal);
-        m_last = nullptr;
+        // Run outside this timer's handler: a step that opens the next dialog (opening a table
+        // goes on to ordering) waits in that dialog's loop, where this timer must fire again.
+        QTimer::singleShot(0, this, [this, dialog = QPointer<QWidget>(modal), step = std::move(step)] {
+            if (dialog)
+                step(dialog);
+            if (m_last == dialog)
+                m_last = nullptr;
+        });
     }
 
     QTimer m_timer;

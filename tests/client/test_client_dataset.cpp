@@ -40,6 +40,8 @@ private slots:
     void exceededErrorLimitRollsEverythingBack();
     void mergeLetsARefusedRowGoThrough();
     void autonumbersComeBackIntoTheRow();
+    void cursorStaysOnTheSavedRow_data();
+    void cursorStaysOnTheSavedRow();
     void calculatedFieldsFollowEdits();
     void formatsShapeDisplayAndEditText();
     void filterIndexAndLocate();
@@ -255,6 +257,42 @@ void TestClientDataSet::autonumbersComeBackIntoTheRow()
     QVERIFY(first > 0);
     QCOMPARE(m_ds->FieldByName(QStringLiteral("ID")).AsInteger(), first + 1);
     QCOMPARE(m_ds->FieldByName(QStringLiteral("NSL")).AsFloat(), 1.0); // the column default came back too
+}
+
+void TestClientDataSet::cursorStaysOnTheSavedRow_data()
+{
+    QTest::addColumn<QString>("index");
+    QTest::addColumn<bool>("append");
+    QTest::addColumn<int>("recNo"); // of the saved row among the three old ones and it
+    QTest::newRow("inserted at the first row") << QString() << false << 1;
+    QTest::newRow("inserted, sorted by the number it gets") << QStringLiteral("ID") << false << 4;
+    QTest::newRow("appended, sorted by the number it gets") << QStringLiteral("ID") << true << 4;
+}
+
+// An edit window reads the row it saved back from the cursor (its new ID): neither the view
+// rebuilt after apply nor the autonumber that moves the row in a sorted view may take the
+// cursor to another row.
+void TestClientDataSet::cursorStaysOnTheSavedRow()
+{
+    QFETCH(QString, index);
+    QFETCH(bool, append);
+    execute(*m_cn, QStringLiteral("delete from CY_KD where DJBH = 'T-CURSOR'"));
+    execute(*m_cn, QStringLiteral("insert into CY_KD (DJBH, SL) values ('T-CURSOR', 1), ('T-CURSOR', 2), "
+                                  "('T-CURSOR', 3)"));
+    m_ds->SetCommandText(QStringLiteral("select * from CY_KD where DJBH = 'T-CURSOR' order by ID"));
+    m_ds->Open();
+    m_ds->SetIndexFieldNames(index);
+    m_ds->First();
+    append ? m_ds->Append() : m_ds->Insert();
+    m_ds->FieldByName(QStringLiteral("DJBH")).SetAsString(QStringLiteral("T-CURSOR"));
+    m_ds->FieldByName(QStringLiteral("SL")).SetAsFloat(9);
+    m_ds->Post();
+    QCOMPARE(m_ds->ApplyUpdates(0), 0);
+    QCOMPARE(m_ds->FieldByName(QStringLiteral("SL")).AsFloat(), 9.0);
+    const QCborArray newest =
+        queryRows(*m_cn, QStringLiteral("select max(ID) from CY_KD where DJBH = 'T-CURSOR'")).at(0).toArray();
+    QCOMPARE(m_ds->FieldByName(QStringLiteral("ID")).AsInteger(), newest.at(0).toInteger());
+    QTEST(m_ds->RecNo(), "recNo");
 }
 
 void TestClientDataSet::calculatedFieldsFollowEdits()

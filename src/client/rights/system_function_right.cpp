@@ -8,6 +8,8 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
+
 namespace lumo::client {
 
 namespace {
@@ -231,7 +233,8 @@ void TSystemFunctionRight::LoadWindowRights(const QString& groups, const QString
         CanInsert = CanDelete = CanAudit = CanUnAudit = CanPrint = true;
         return;
     }
-    QString items;
+    // A user in several groups may do what any of them grants for the window.
+    QStringList items;
     const QString list = groupList(groups);
     if (!list.isEmpty()) {
         work.Close();
@@ -239,22 +242,28 @@ void TSystemFunctionRight::LoadWindowRights(const QString& groups, const QString
                             QStringLiteral(" and ObjectName = ?"));
         work.SetParams({objectName});
         work.Open();
-        work.First();
-        if (!work.Eof())
-            items = work.FieldByName(QStringLiteral("FuncItems")).AsString();
+        for (work.First(); !work.Eof(); work.Next()) {
+            const QString granted = work.FieldByName(QStringLiteral("FuncItems")).AsString();
+            if (!granted.isEmpty())
+                items.append(granted.split(QLatin1Char(','), Qt::SkipEmptyParts));
+        }
         work.Close();
     }
-    CanInsert = items.contains(QLatin1String("Insert"));
-    CanDelete = items.contains(QLatin1String("Delete"));
-    CanAudit = items.contains(QLatin1String("Auditing"));
-    CanUnAudit = items.contains(QLatin1String("UnAudit"));
-    CanPrint = items.contains(QLatin1String("Print"));
-    if (CanAudit) {
-        AllowedAuditLevels.clear();
-        for (const QString& part : items.split(QLatin1Char(','))) {
-            if (part.contains(QLatin1String("Auditing")) && !part.isEmpty())
-                AllowedAuditLevels.append(part.right(1));
-        }
+    items.removeDuplicates();
+    const auto grants = [&items](QLatin1String operation) {
+        return std::any_of(items.cbegin(), items.cend(),
+                           [operation](const QString& item) { return item.contains(operation); });
+    };
+    CanInsert = grants(QLatin1String("Insert"));
+    CanDelete = grants(QLatin1String("Delete"));
+    CanAudit = grants(QLatin1String("Auditing"));
+    CanUnAudit = grants(QLatin1String("UnAudit"));
+    CanPrint = grants(QLatin1String("Print"));
+    // Levels of an earlier window must not carry over to one without audit rights.
+    AllowedAuditLevels.clear();
+    for (const QString& item : std::as_const(items)) {
+        if (item.contains(QLatin1String("Auditing")) && !AllowedAuditLevels.contains(item.right(1)))
+            AllowedAuditLevels.append(item.right(1));
     }
 }
 

@@ -214,7 +214,7 @@ private:
     std::vector<FieldDef> m_defs;                 // persistent
     std::vector<FieldDef> m_fields;               // while open
     QList<int> m_wireToField;                     // server column -> field
-    std::vector<std::unique_ptr<RowData>> m_rows; // storage, in arrival order
+    std::vector<std::unique_ptr<RowData>> m_rows; // storage, in arrival order with inserts in place
     QList<RowData*> m_view;                       // rows shown: filtered and sorted
     ChangeLog m_log;
     DataSetEvents m_events;

@@ -7,6 +7,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 namespace lumo::client {
 
 namespace {
@@ -92,10 +94,18 @@ void ClientDataSet::startInsert(bool append)
     auto row = std::make_unique<RowData>();
     row->values = QVariantList(static_cast<qsizetype>(m_fields.size()));
     const int position = append || m_current < 0 ? static_cast<int>(m_view.size()) : m_current;
+    // The storage gets the row at the same place, so that rebuilding the view (apply, filter)
+    // leaves an inserted row where it was inserted.
+    auto place = m_rows.end();
+    if (position < m_view.size()) {
+        const RowData* next = m_view.at(position);
+        place = std::find_if(m_rows.begin(), m_rows.end(),
+                             [next](const std::unique_ptr<RowData>& r) { return r.get() == next; });
+    }
     beginInsertRows(QModelIndex(), position, position);
     m_view.insert(position, row.get());
     m_pendingInsert = row.get();
-    m_rows.push_back(std::move(row));
+    m_rows.insert(place, std::move(row));
     m_current = position;
     m_buffer = m_pendingInsert->values;
     m_state = DataSetState::Insert;
@@ -414,6 +424,14 @@ int ClientDataSet::ApplyUpdates(int maxErrors)
         errors.append({at, error.value(QStringLiteral("message")).toString()});
     }
 
+    // The cursor stays on its row: refreshed values (a new autonumber) can move that row in a
+    // sorted view, and callers read the row they just saved.
+    RowData* current = m_current >= 0 && m_current < m_view.size() ? m_view.at(m_current) : nullptr;
+    const auto rebuildKeepingCursor = [this, &current] {
+        rebuildView();
+        const int at = current ? viewIndexOf(current) : -1;
+        m_current = at >= 0 ? at : (m_view.isEmpty() ? -1 : qBound(0, m_current, static_cast<int>(m_view.size()) - 1));
+    };
     beginResetModel();
     if (!rolledBack) {
         // Values the server assigned (autonumbers) go back into the rows they belong to.
@@ -487,8 +505,7 @@ int ClientDataSet::ApplyUpdates(int maxErrors)
         try {
             action = m_events.OnReconcileError(*this, error);
         } catch (...) {
-            rebuildView();
-            m_current = m_view.isEmpty() ? -1 : qBound(0, m_current, static_cast<int>(m_view.size()) - 1);
+            rebuildKeepingCursor();
             endReset();
             throw;
         }
@@ -514,6 +531,8 @@ int ClientDataSet::ApplyUpdates(int maxErrors)
             QVariantList restored = entry.original;
             if (row) {
                 if (!m_log.revert(row)) {
+                    if (current == row)
+                        current = nullptr;
                     std::erase_if(m_rows, [row](const std::unique_ptr<RowData>& r) { return r.get() == row; });
                     m_view.removeAll(row);
                     row = nullptr;
@@ -561,8 +580,7 @@ int ClientDataSet::ApplyUpdates(int maxErrors)
         }
         }
     }
-    rebuildView();
-    m_current = m_view.isEmpty() ? -1 : qBound(0, m_current, static_cast<int>(m_view.size()) - 1);
+    rebuildKeepingCursor();
     endReset();
     emit currentRowChanged(m_current);
     fire(m_events.AfterApplyUpdates, *this);

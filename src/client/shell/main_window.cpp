@@ -197,7 +197,7 @@ void TfrmMain::buildToolBar()
     button("btnXF", QStringLiteral("增加消费"), QStyle::SP_FileDialogContentsView, QStringLiteral("Action_Cust_XF"));
     button("btnJZ", QStringLiteral("顾客结账"), QStyle::SP_DialogApplyButton, QStringLiteral("Action_Cust_JZ"));
     m_toolBar->addSeparator();
-    actionButton("btnKC", "Action_Cust_KC", QStyle::SP_DriveNetIcon);
+    actionButton("btnKC", "Action_Cust_KC", QStyle::SP_MediaPlay); // a picture that comes at 32 pixels
     actionButton("btnGZJS", "Action_Cust_GZJS", QStyle::SP_FileDialogDetailedView);
     button("btnYD", QStringLiteral("预定管理"), QStyle::SP_FileDialogInfoView, QStringLiteral("TfrmYD"));
     button("btnZT", QStringLiteral("转台处理"), QStyle::SP_BrowserReload, QStringLiteral("Action_Cust_Ghct"));

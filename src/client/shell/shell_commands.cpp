@@ -1,5 +1,9 @@
 #include "client/shell/shell_commands.h"
 
+#include "client/frontdesk/bill/bill_actions.h"
+#include "client/frontdesk/board/frame_item.h"
+#include "client/frontdesk/board/table_board.h"
+#include "client/frontdesk/members/vip_window.h"
 #include "client/frontdesk/rooms/frm_fang_tai_set.h"
 #include "client/masterdata/goods/frm_hp.h"
 #include "client/rights/popedom_window.h"
@@ -17,6 +21,23 @@ template <typename Window> CommandWindowFactory windowOf()
         [](QWidget* owner, TData& data) -> std::unique_ptr<QDialog> { return std::make_unique<Window>(data, owner); };
 }
 
+using TableAction = TableActionResult (*)(QWidget*, TData&, const std::optional<SelectedTable>&);
+
+// A bill action on the board's selected table. The board and the bill dialogs do not know
+// each other; they meet here. Whatever the dialogs wrote is read back as a whole, so the
+// tiles and counts show the database rather than a guess of what changed.
+CommandHandler onSelectedTable(TableAction action)
+{
+    return [action](QWidget* owner, TData& data) {
+        TableBoard* board = TableBoard::find(owner);
+        std::optional<SelectedTable> selected;
+        if (TFrameItem* tile = board ? board->SelectedTile() : nullptr)
+            selected = SelectedTable{tile->ID(), tile->BH(), tile->Status(), tile->DJBH()};
+        if (action(owner, data, selected).changed && board)
+            board->Reload();
+    };
+}
+
 } // namespace
 
 void registerShellCommands()
@@ -30,6 +51,10 @@ void registerShellCommands()
     registerCommand(QStringLiteral("TfrmPopedom"), windowOf<TfrmPopedom>());
     registerCommand(QStringLiteral("TFrmFangTaiSet"), windowOf<TFrmFangTaiSet>());
     registerCommand(QStringLiteral("TfrmHp"), windowOf<TfrmHp>());
+    registerCommand(QStringLiteral("TfrmVip"), windowOf<TfrmVip>());
+    registerCommandHandler(QStringLiteral("Action_Cust_KD"), onSelectedTable(&Action_Cust_KD));
+    registerCommandHandler(QStringLiteral("Action_Cust_XF"), onSelectedTable(&Action_Cust_XF));
+    registerCommandHandler(QStringLiteral("Action_Cust_JZ"), onSelectedTable(&Action_Cust_JZ));
 }
 
 } // namespace lumo::client

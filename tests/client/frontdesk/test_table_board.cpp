@@ -150,6 +150,11 @@ void TestTableBoard::firstBuildShowsEveryTableWithCountsAndRooms()
     QCOMPARE(tile("A01")->colour(), QColor(0, 128, 0));
     QCOMPARE(tile("A02")->colour(), QColor(0, 0, 255));
     QCOMPARE(tile("A04")->colour(), QColor(128, 255, 0));
+    // Captions stay readable: light text on the dark states, dark text on the light green.
+    const auto text = [this](const char* bh) { return tile(bh)->Label1()->palette().color(QPalette::WindowText); };
+    QCOMPARE(text("A01"), QColor(Qt::white));
+    QCOMPARE(text("A02"), QColor(Qt::white));
+    QCOMPARE(text("A04"), QColor(Qt::black));
     // An unknown state keeps the tile's own green and shows its text.
     QCOMPARE(tile("A05")->colour(), QColor(0, 128, 0));
     QCOMPARE(tile("A05")->Label1()->text(), QStringLiteral(" \nA05\n大厅\n维修"));

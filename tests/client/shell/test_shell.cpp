@@ -1,3 +1,5 @@
+#include "client/frontdesk/board/frame_item.h"
+#include "client/frontdesk/board/table_board.h"
 #include "client/rights/global.h"
 #include "client/rights/popedom_window.h"
 #include "client/session/account_sets_window.h"
@@ -12,6 +14,8 @@
 #include "test_server.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -39,6 +43,21 @@ void fill(QWidget* dialog, const char* edit, const QString& text)
     auto* e = dialog->findChild<QLineEdit*>(QString::fromLatin1(edit));
     QVERIFY2(e, edit);
     e->setText(text);
+}
+
+// Typed, so that the handlers of key presses and edits run as at the counter.
+void type(QWidget* dialog, const char* edit, const QString& text)
+{
+    auto* e = dialog->findChild<QLineEdit*>(QString::fromLatin1(edit));
+    QVERIFY2(e, edit);
+    e->selectAll();
+    QTest::keyClicks(e, text);
+}
+
+QVariant serverValue(TData& data, const QString& sql, const QCborArray& params = {})
+{
+    const QCborArray rows = lumo::test::queryRows(data.cn(), sql, params);
+    return rows.isEmpty() ? QVariant() : rows.at(0).toArray().at(0).toVariant();
 }
 
 // Signs in the way start-up does, leaving the identity where the main window reads it.
@@ -169,6 +188,82 @@ private slots:
         QVERIFY(!main.findChild<QAction*>(QStringLiteral("menuCust_JZ"))->isEnabled());
         QVERIFY(!main.findChild<QAction*>(QStringLiteral("menuCust_JZ_1"))->isEnabled());
         QVERIFY(main.findChild<QWidget*>(QStringLiteral("btnJZ"))->isEnabled());
+    }
+
+    // A table's evening, all from the main window: a double click opens the free table and
+    // the ordering follows; the pop-up menu checks out. The board shows what the database holds.
+    void eveningFromTheBoard()
+    {
+        TData data; // declared first: the server stops while its sessions are live
+        TestServer server;
+        becomeUser(data, server, QStringLiteral("SYS"));
+        TfrmMain main(data);
+        main.show();
+        TableBoard* board = TableBoard::find(&main);
+        QVERIFY(board && board->isBuilt());
+        const QString table = QStringLiteral("D01");
+        QCOMPARE(board->FindTileByBH(table)->Status(), QStringLiteral("空闲"));
+        const qint64 free = board->legendCounts().count(QStringLiteral("空闲"));
+        const qint64 occupied = board->legendCounts().count(QStringLiteral("占用"));
+
+        DialogScript script;
+        script.on(QStringLiteral("TFrmCustKD"), [](QWidget* d) {
+            QVERIFY(d->findChild<QCheckBox*>(QStringLiteral("RzCheckBox1"))->isChecked());
+            fill(d, "DBEdit_BKSL", QStringLiteral("4"));
+            click(d, "RzBitBtnSave");
+        });
+        script.on(QStringLiteral("TFrmCustXF"), [](QWidget* d) {
+            type(d, "RzEditSearch", QStringLiteral("0001"));
+            click(d, "RzButtonAdd");
+            type(d, "RzEditSearch", QStringLiteral("0002"));
+            type(d, "RzSpinEditSL", QStringLiteral("2"));
+            click(d, "RzButtonAdd");
+            click(d, "RzBitBtnSave");
+        });
+        QLabel* face = board->FindTileByBH(table)->Label1();
+        QTest::mouseClick(face, Qt::LeftButton);
+        QTest::mouseDClick(face, Qt::LeftButton);
+        QVERIFY(script.finished());
+
+        TFrameItem* tile = board->FindTileByBH(table);
+        QCOMPARE(tile->Status(), QStringLiteral("占用"));
+        const QString bill = tile->DJBH();
+        QVERIFY(bill.startsWith(QStringLiteral("CY")));
+        QVERIFY(tile->isSelected());
+        QCOMPARE(board->legendCounts().count(QStringLiteral("空闲")), free - 1);
+        QCOMPARE(board->legendCounts().count(QStringLiteral("占用")), occupied + 1);
+        QCOMPARE(data.dataSet(QStringLiteral("CY_KD")).RecordCount(), 2); // the list under the board
+        QVERIFY(main.findChild<QAction*>(QStringLiteral("Action_Cust_JZ"))->isEnabled());
+
+        script.on(QStringLiteral("TFrmCustJZ"), [](QWidget* d) { click(d, "RzBitBtnSave"); });
+        main.findChild<QAction*>(QStringLiteral("menuCust_JZ_1"))->trigger();
+        QVERIFY(script.finished());
+
+        tile = board->FindTileByBH(table);
+        QCOMPARE(tile->Status(), QStringLiteral("空闲"));
+        QVERIFY(tile->DJBH().isEmpty());
+        QCOMPARE(board->legendCounts().count(QStringLiteral("空闲")), free);
+        QCOMPARE(board->legendCounts().count(QStringLiteral("占用")), occupied);
+        const double lines =
+            serverValue(data, QStringLiteral("select sum(K.DJ * K.SL * K.NSL) from CY_KD K where K.DJBH = ?"), {bill})
+                .toDouble();
+        const double menu =
+            serverValue(data, QStringLiteral("select sum(JJJ * (case BH when '0002' then 2 else 1 end)) "
+                                             "from HP where BH in ('0001', '0002')"))
+                .toDouble();
+        QCOMPARE(lines, menu);
+        QCOMPARE(serverValue(data, QStringLiteral("select Status from CY_KDZB where DJBH = ?"), {bill}).toString(),
+                 QStringLiteral("已结账单"));
+        QCOMPARE(serverValue(data, QStringLiteral("select JE from CY_KDZB where DJBH = ?"), {bill}).toDouble(), lines);
+        QCOMPARE(serverValue(data, QStringLiteral("select Status from CY_HouseTable where BH = ?"), {table}).toString(),
+                 QStringLiteral("空闲"));
+        QCOMPARE(MessageBox::shown().size(), 0);
+
+        // The members list is a window of the main window too.
+        script.on(QStringLiteral("TfrmVip"), [](QWidget* d) { static_cast<QDialog*>(d)->reject(); });
+        main.findChild<QAction*>(QStringLiteral("menuCust_HY"))->trigger();
+        QVERIFY(script.finished());
+        QCOMPARE(MessageBox::shown().size(), 0);
     }
 
     void accountSets()

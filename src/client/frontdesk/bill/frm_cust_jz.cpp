@@ -162,14 +162,14 @@ void TFrmCustJZ::loadBill()
     m_linesGrid->setModel(&m_lines);
     followCursor(m_linesGrid, m_lines);
     showOnly(m_linesGrid, m_lines,
-             {{"CTBH", "餐台号"},
-              {"aPM", "商品名称"},
-              {"DJ", "单价"},
-              {"NSL", "折扣"},
-              {"SL", "数量"},
-              {"cJE", "金额"},
-              {"RQ", "消费时间"},
-              {"S1", "备注"}});
+             {{"CTBH", "餐台号", 56},
+              {"aPM", "商品名称", 130},
+              {"DJ", "单价", 56},
+              {"NSL", "折扣", 44},
+              {"SL", "数量", 44},
+              {"cJE", "金额", 64},
+              {"RQ", "消费时间", 140},
+              {"S1", "备注", 120}});
     showAmounts();
 }
 

@@ -51,8 +51,10 @@ TFrmCustXF::TFrmCustXF(TData& dataModule, const QString& table, const QString& b
     auto* add = button(this, "RzButtonAdd", QStringLiteral("增加"));
     auto* searchRow = new QHBoxLayout;
     searchRow->addWidget(new QLabel(QStringLiteral("项目搜索："), this));
-    searchRow->addWidget(m_search);
+    m_search->setMinimumWidth(m_search->fontMetrics().horizontalAdvance(m_search->placeholderText()) + 16);
+    searchRow->addWidget(m_search, 1);
     searchRow->addWidget(new QLabel(QStringLiteral("消费数量："), this));
+    m_quantity->setMaximumWidth(60);
     searchRow->addWidget(m_quantity);
     searchRow->addWidget(add);
     m_goodsGrid = makeGrid(this, "GridXF");
@@ -117,20 +119,21 @@ TFrmCustXF::TFrmCustXF(TData& dataModule, const QString& table, const QString& b
     openInto(m_goods, goodsListSql(), {});
     m_goodsGrid->setModel(&m_goods);
     followCursor(m_goodsGrid, m_goods);
-    showOnly(m_goodsGrid, m_goods, {{"BH", "编号"}, {"PM", "名称"}, {"S1", "助记码"}, {"JJJ", "价格"}, {"DW", "单位"}});
+    showOnly(m_goodsGrid, m_goods,
+             {{"BH", "编号", 50}, {"PM", "名称", 120}, {"S1", "助记码", 56}, {"JJJ", "价格", 56}, {"DW", "单位", 40}});
     openInto(m_lines, tableLinesSql(), {m_billNo, m_table});
     m_linesGrid->setModel(&m_lines);
     followCursor(m_linesGrid, m_lines);
     showOnly(m_linesGrid, m_lines,
-             {{"CTBH", "餐台号"},
-              {"aPM", "商品名称"},
-              {"aDW", "单位"},
-              {"DJ", "单价"},
-              {"NSL", "折扣"},
-              {"SL", "数量"},
-              {"cJE", "金额"},
-              {"RQ", "消费时间"},
-              {"S1", "备注"}});
+             {{"CTBH", "餐台号", 56},
+              {"aPM", "商品名称", 110},
+              {"aDW", "单位", 40},
+              {"DJ", "单价", 50},
+              {"NSL", "折扣", 40},
+              {"SL", "数量", 40},
+              {"cJE", "金额", 60},
+              {"RQ", "消费时间", 150},
+              {"S1", "备注", 80}});
 }
 
 TFrmCustXF::~TFrmCustXF()

@@ -15,21 +15,24 @@ QTableView* makeGrid(QWidget* parent, const char* name)
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->verticalHeader()->hide();
+    // Rows as high as the text needs, so that a bill's lines fit without scrolling.
+    grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 8);
     return grid;
 }
 
-void showOnly(QTableView* grid, ClientDataSet& dataSet,
-              std::initializer_list<std::pair<const char*, const char*>> columns)
+void showOnly(QTableView* grid, ClientDataSet& dataSet, std::initializer_list<GridColumn> columns)
 {
     for (int i = 0; i < dataSet.FieldCount(); ++i)
         grid->setColumnHidden(i, true);
     int visual = 0;
-    for (const auto& [field, caption] : columns) {
-        const int index = dataSet.FieldIndex(QLatin1String(field));
+    for (const GridColumn& column : columns) {
+        const int index = dataSet.FieldIndex(QLatin1String(column.field));
         if (index < 0)
             continue;
-        dataSet.FieldDefAt(index).displayLabel = QString::fromUtf8(caption);
+        dataSet.FieldDefAt(index).displayLabel = QString::fromUtf8(column.caption);
         grid->setColumnHidden(index, false);
+        if (column.width > 0)
+            grid->setColumnWidth(index, column.width);
         grid->horizontalHeader()->moveSection(grid->horizontalHeader()->visualIndex(index), visual++);
     }
 }

@@ -4,7 +4,6 @@
 #include <QVariantList>
 
 #include <initializer_list>
-#include <utility>
 
 class QTableView;
 class QWidget;
@@ -15,9 +14,13 @@ class ClientDataSet;
 
 // A read-only grid that selects whole rows and moves the dataset's cursor with its own.
 QTableView* makeGrid(QWidget* parent, const char* name);
+struct GridColumn {
+    const char* field;
+    const char* caption;
+    int width = 0; // 0: the grid's default
+};
 // Shows the listed fields in that order under their captions, and hides the rest.
-void showOnly(QTableView* grid, ClientDataSet& dataSet,
-              std::initializer_list<std::pair<const char*, const char*>> columns);
+void showOnly(QTableView* grid, ClientDataSet& dataSet, std::initializer_list<GridColumn> columns);
 // The dataset's cursor follows the grid's current row, as a data-aware grid's does. Call once,
 // after the grid got its model.
 void followCursor(QTableView* grid, ClientDataSet& dataSet);

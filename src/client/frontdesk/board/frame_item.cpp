@@ -141,7 +141,7 @@ void TFrameItem::setColour(const QColor& colour)
         return;
     QPalette palette = m_label->palette();
     palette.setColor(QPalette::Window, colour);
-    palette.setColor(QPalette::WindowText, Qt::white);
+    palette.setColor(QPalette::WindowText, board::captionColour(colour));
     m_label->setPalette(palette);
 }
 

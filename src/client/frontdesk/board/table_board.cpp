@@ -77,7 +77,7 @@ QLabel* legendLabel(const char* name, const QString& caption, const QColor& colo
     label->setCursor(Qt::PointingHandCursor);
     QPalette palette = label->palette();
     palette.setColor(QPalette::Window, colour);
-    palette.setColor(QPalette::WindowText, Qt::white);
+    palette.setColor(QPalette::WindowText, captionColour(colour));
     label->setPalette(palette);
     return label;
 }
@@ -291,6 +291,20 @@ void TableBoard::BuildBoard()
     recount();
 }
 
+void TableBoard::Reload()
+{
+    if (!m_built) {
+        BuildBoard();
+        return;
+    }
+    const int selected = m_model.selectedIndex();
+    const QString selectedId = selected >= 0 ? m_model.at(selected).id : QString();
+    recount();
+    LoadBoard(m_query);
+    if (TFrameItem* tile = selectedId.isEmpty() ? nullptr : FindTileById(selectedId))
+        SelectTile(tile);
+}
+
 void TableBoard::fillRooms()
 {
     QStringList rooms;
@@ -396,6 +410,7 @@ void TableBoard::LoadBoard(const BoardQuery& query)
         ds.Open();
         tables = readTables(ds);
     }
+    m_query = query;
     // Tiles of the last build are reused in place; only the ones left over are hidden.
     m_tileArea->setUpdatesEnabled(false);
     m_model.reset(std::move(tables));

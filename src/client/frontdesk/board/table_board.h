@@ -32,6 +32,7 @@ class TileLayout;
 //
 // The table actions live in an action host (the main window), found by object name; a
 // double click triggers them, and without a host the board says the action is not there.
+// An action that changed tables asks for Reload(): the board reads counts and tables again.
 class TableBoard : public QWidget {
     Q_OBJECT
 public:
@@ -47,6 +48,9 @@ public:
     // The first build: counts, every table, the room list. Runs on first show unless called.
     void BuildBoard();
     bool isBuilt() const { return m_built; }
+    // After an action changed tables: recounts, repeats the current build (same room or state
+    // filter) and selects the table that was selected, if it is still shown.
+    void Reload();
 
     // --- operations the table dialogs use
     // The tile whose selection frame shows; it also becomes the remembered table.
@@ -103,6 +107,7 @@ private:
 
     TData& m_data;
     board::BoardModel m_model;
+    board::BoardQuery m_query; // of the current build
     board::LegendCounts m_counts;
     std::vector<TFrameItem*> m_tiles;
     QString m_rememberedId;

@@ -18,6 +18,12 @@ QColor defaultTileColour()
     return QColor(0, 128, 0);
 }
 
+QColor captionColour(const QColor& background)
+{
+    const double luminance = 0.299 * background.red() + 0.587 * background.green() + 0.114 * background.blue();
+    return luminance > 150 ? QColor(Qt::black) : QColor(Qt::white);
+}
+
 QString tileCaption(const QString& bh, const QString& housemc, const QString& state)
 {
     return QStringLiteral(" \n") + bh + QLatin1Char('\n') + housemc + QLatin1Char('\n') + state;

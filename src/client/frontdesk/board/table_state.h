@@ -18,6 +18,8 @@ inline const QString StateAll = QStringLiteral("全部");
 // The tile colour of a state; none for a text that is no known state (the tile keeps its colour).
 std::optional<QColor> stateColour(const QString& state);
 QColor defaultTileColour();
+// White on the dark state colours, black on the light one (reserved), so captions stay readable.
+QColor captionColour(const QColor& background);
 
 // Four lines, the first blank: table number, room, state.
 QString tileCaption(const QString& bh, const QString& housemc, const QString& state);
