@@ -6,9 +6,13 @@
 #include "client/frontdesk/members/vip_window.h"
 #include "client/frontdesk/rooms/frm_fang_tai_set.h"
 #include "client/masterdata/goods/frm_hp.h"
+#include "client/masterdata/modal_runner.h"
+#include "client/masterdata/tree_windows.h"
+#include "client/masterdata/users/sys_user.h"
 #include "client/rights/popedom_window.h"
 #include "client/session/account_sets_window.h"
 #include "client/session/login_dialog.h"
+#include "client/session/tdata.h"
 #include "client/shell/command_registry.h"
 
 namespace lumo::client {
@@ -19,6 +23,25 @@ template <typename Window> CommandWindowFactory windowOf()
 {
     return
         [](QWidget* owner, TData& data) -> std::unique_ptr<QDialog> { return std::make_unique<Window>(data, owner); };
+}
+
+// Windows that find the data module themselves.
+template <typename Window> CommandWindowFactory windowWithoutData()
+{
+    return [](QWidget* owner, TData&) -> std::unique_ptr<QDialog> { return std::make_unique<Window>(owner); };
+}
+
+// The rights window's group dialog comes with the user windows.
+bool editGroup(QWidget* parent, TData& data, QChar mode)
+{
+    ClientDataSet& groups = data.dataSet(QStringLiteral("AppUserGroup"));
+    if (!groups.Active())
+        groups.Open();
+    TfrmUserGroupEdit dialog(parent);
+    dialog.setDataSet(&groups);
+    dialog.EditMode = QString(mode);
+    ModalRunner::exec(dialog);
+    return dialog.Applied;
 }
 
 using TableAction = TableActionResult (*)(QWidget*, TData&, const std::optional<SelectedTable>&);
@@ -52,6 +75,9 @@ void registerShellCommands()
     registerCommand(QStringLiteral("TFrmFangTaiSet"), windowOf<TFrmFangTaiSet>());
     registerCommand(QStringLiteral("TfrmHp"), windowOf<TfrmHp>());
     registerCommand(QStringLiteral("TfrmVip"), windowOf<TfrmVip>());
+    registerCommand(QStringLiteral("TfrmSysUser"), windowWithoutData<TfrmSysUser>());
+    registerCommand(QStringLiteral("TPub_ProjectFrm"), windowWithoutData<TPub_ProjectFrm>());
+    TfrmPopedom::setGroupDialog(&editGroup);
     registerCommandHandler(QStringLiteral("Action_Cust_KD"), onSelectedTable(&Action_Cust_KD));
     registerCommandHandler(QStringLiteral("Action_Cust_XF"), onSelectedTable(&Action_Cust_XF));
     registerCommandHandler(QStringLiteral("Action_Cust_JZ"), onSelectedTable(&Action_Cust_JZ));

@@ -264,6 +264,14 @@ private slots:
         main.findChild<QAction*>(QStringLiteral("menuCust_HY"))->trigger();
         QVERIFY(script.finished());
         QCOMPARE(MessageBox::shown().size(), 0);
+
+        // So are the users list and the code lists.
+        script.on(QStringLiteral("frmSysUser"), [](QWidget* d) { static_cast<QDialog*>(d)->reject(); });
+        main.findChild<QAction*>(QStringLiteral("mnuUser"))->trigger();
+        script.on(QStringLiteral("Pub_ProjectFrm"), [](QWidget* d) { static_cast<QDialog*>(d)->reject(); });
+        main.findChild<QAction*>(QStringLiteral("menuYysz_XX"))->trigger();
+        QVERIFY(script.finished());
+        QCOMPARE(MessageBox::shown().size(), 0);
     }
 
     void accountSets()
