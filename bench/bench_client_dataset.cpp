@@ -4,8 +4,6 @@
 
 #include "client/session/client_dataset.h"
 
-#include <QCoreApplication>
-
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -34,12 +32,3 @@ void BM_ScrollToEnd(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_ScrollToEnd)->Arg(50)->Arg(-1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -6,7 +6,6 @@
 #include "server/engine/connection.h"
 
 #include <QCborArray>
-#include <QCoreApplication>
 #include <QDate>
 
 #include <benchmark/benchmark.h>
@@ -176,12 +175,3 @@ BENCHMARK(BM_DailyTakings_AsWritten_InProcess)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DailyTakings_AsWritten_Session)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DailyTakings_Indexed_InProcess)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DailyTakings_Indexed_Session)->Unit(benchmark::kMillisecond);
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -7,7 +7,6 @@
 #include "server/engine/connection.h"
 
 #include <QCborArray>
-#include <QCoreApplication>
 #include <QElapsedTimer>
 
 #include <benchmark/benchmark.h>
@@ -92,12 +91,3 @@ void BM_ExecuteRoundTrip(benchmark::State& state)
 BENCHMARK(BM_FetchInProcess)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_FetchThroughSession)->Arg(-1)->Arg(1000)->Arg(50)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ExecuteRoundTrip)->Iterations(2000)->Unit(benchmark::kMicrosecond);
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -78,6 +78,28 @@ void TreeWindowBase::newKey(const QString& sql, const QString& field)
     FillFieldsFromSQL(sql, *dsMast, field, false);
 }
 
+void TreeWindowBase::checkKeyAndName(const QString& keyField, const QString& nameField, const QString& keySql,
+                                     const QString& takenMessage)
+{
+    if (CheckNotEmpty(keyField, edNo) || CheckNotEmpty(nameField, edName))
+        Abort();
+    if (keyTaken(keySql, takenMessage))
+        Abort();
+}
+
+bool TreeWindowBase::leafToDelete()
+{
+    if (!dsMast || dsMast->IsEmpty())
+        return false;
+    // A node with children is refused by the base before any reference is looked at.
+    if (treeModel->hasChildren(stDBTree1->currentIndex())) {
+        TreeWindowBase::acDeleteExecute();
+        return false;
+    }
+    LocateNode();
+    return true;
+}
+
 bool TreeWindowBase::keyTaken(const QString& sql, const QString& message)
 {
     const QString key = dsMast->FieldByName(Tree.key).AsString();
@@ -154,24 +176,15 @@ void TDepartFrm::acInsertExecute()
 
 void TDepartFrm::BeforePost(ClientDataSet& dataSet)
 {
-    if (CheckNotEmpty(QStringLiteral("ID"), edNo) || CheckNotEmpty(QStringLiteral("MC"), edName))
-        Abort();
-    if (keyTaken(QStringLiteral("select ID from BM where ID = ?"),
-                 QStringLiteral("已有同名类型代码，请重新设置部门代码")))
-        Abort();
+    checkKeyAndName(QStringLiteral("ID"), QStringLiteral("MC"), QStringLiteral("select ID from BM where ID = ?"),
+                    QStringLiteral("已有同名类型代码，请重新设置部门代码"));
     TreeWindowBase::BeforePost(dataSet);
 }
 
 void TDepartFrm::acDeleteExecute()
 {
-    if (!dsMast || dsMast->IsEmpty())
+    if (!leafToDelete())
         return;
-    // A node with children is refused by the base before any reference is looked at.
-    if (treeModel->hasChildren(stDBTree1->currentIndex())) {
-        TreeWindowBase::acDeleteExecute();
-        return;
-    }
-    LocateNode();
     const QString id = dsMast->FieldByName(QStringLiteral("ID")).AsString();
     if (id == QLatin1String("1")) {
         MessageBox::warning(this, QStringLiteral("提示"), QStringLiteral("根节点不能删除！"));
@@ -220,24 +233,16 @@ void TItemTypeFrm::BeforeEdit(ClientDataSet& dataSet)
 
 void TItemTypeFrm::BeforePost(ClientDataSet& dataSet)
 {
-    if (CheckNotEmpty(QStringLiteral("ItemType"), edNo) || CheckNotEmpty(QStringLiteral("TypeName"), edName))
-        Abort();
-    if (keyTaken(QStringLiteral("select ItemType from pub_ItemType where ItemType = ?"),
-                 QStringLiteral("已有同名类型代码，请重新设置类型代码")))
-        Abort();
+    checkKeyAndName(QStringLiteral("ItemType"), QStringLiteral("TypeName"),
+                    QStringLiteral("select ItemType from pub_ItemType where ItemType = ?"),
+                    QStringLiteral("已有同名类型代码，请重新设置类型代码"));
     TreeWindowBase::BeforePost(dataSet);
 }
 
 void TItemTypeFrm::acDeleteExecute()
 {
-    if (!dsMast || dsMast->IsEmpty())
+    if (!leafToDelete())
         return;
-    // A node with children is refused by the base before any reference is looked at.
-    if (treeModel->hasChildren(stDBTree1->currentIndex())) {
-        TreeWindowBase::acDeleteExecute();
-        return;
-    }
-    LocateNode();
     if (CheckDeleteReference(this, QStringLiteral("ItemType"),
                              dsMast->FieldByName(QStringLiteral("ItemType")).AsString()))
         return;

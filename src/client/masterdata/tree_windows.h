@@ -32,6 +32,12 @@ protected:
     void newKey(const QString& sql, const QString& field);
     // True (and the message shown) when another row already uses the key.
     bool keyTaken(const QString& sql, const QString& message);
+    // Before posting: key and name filled in and the key not taken; aborts the post otherwise.
+    void checkKeyAndName(const QString& keyField, const QString& nameField, const QString& keySql,
+                         const QString& takenMessage);
+    // Before deleting: true for a row without children, now located; a node with children
+    // goes to the base, which refuses it.
+    bool leafToDelete();
     void AfterInsert(ClientDataSet& dataSet) override;
     virtual QString pickerKind() const = 0;
 
