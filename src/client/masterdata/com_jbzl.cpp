@@ -1,6 +1,7 @@
 #include "client/masterdata/com_jbzl.h"
 
 #include "client/masterdata/com_edit.h"
+#include "client/masterdata/dataset_tree.h"
 #include "client/masterdata/grid_output.h"
 #include "client/masterdata/grid_tools.h"
 #include "client/masterdata/modal_runner.h"
@@ -57,7 +58,11 @@ template <typename F> void guarded(QWidget* parent, F&& body)
 
 TfrmComJbzl::TfrmComJbzl(QWidget* parent)
     : QDialog(parent)
+    , m_tree(std::make_unique<ClientDataSet>(QStringLiteral("cdsTree")))
 {
+    cdsTree = m_tree.get();
+    cdsTree->SetProviderName(QStringLiteral("pItemType"));
+    cdsTree->SetPacketRecords(50);
     setObjectName(QStringLiteral("frmComJbzl"));
     setWindowTitle(QStringLiteral("登记表"));
     setFont(QFont(QStringLiteral("SimSun"), 11));
@@ -533,6 +538,20 @@ void TfrmComJbzl::TabStatusChange(int index)
         OpenDataSet();
 }
 
+void TfrmComJbzl::openTree(const TreeFields& fields)
+{
+    if (!cdsTree->RemoteServer() && m_gridDataSet)
+        cdsTree->SetRemoteServer(m_gridDataSet->RemoteServer());
+    cdsTree->Close();
+    cdsTree->Open();
+    fillTreeModel(*treeModel, *cdsTree, fields);
+}
+
+QString TfrmComJbzl::selectedTreeKey() const
+{
+    return stDBTree1->currentIndex().data(Qt::UserRole).toString();
+}
+
 void TfrmComJbzl::stDBTree1Click()
 {
     const QModelIndex node = stDBTree1->currentIndex();
@@ -594,6 +613,7 @@ void TfrmComJbzl::FormClose()
         ListDataSet->Close();
         ListDataSet = nullptr;
     }
+    cdsTree->Close();
     if (m_prepared)
         TGlobal::instance().windows().ShowWindow(-1, windowTitle());
 }

@@ -5,6 +5,8 @@
 #include <QDialog>
 #include <QPointer>
 
+#include <memory>
+
 class QAction;
 class QLabel;
 class QMenu;
@@ -20,6 +22,7 @@ namespace lumo::client {
 class ClientDataSet;
 class GridFooter;
 class TfrmComEdit;
+struct TreeFields;
 
 // The list window of every kind of master data: a grid over a TData dataset with add, open,
 // delete, find, filter, print, statistics and export, footer sums, status tabs, an optional
@@ -74,6 +77,9 @@ public:
     QLabel* PanelControlHead = nullptr;
     QTreeView* stDBTree1 = nullptr;
     QStandardItemModel* treeModel = nullptr;
+    // The rows of the left tree: the goods categories (pItemType) unless SetTreeParam points it
+    // elsewhere. It talks to the grid dataset's server unless given its own.
+    ClientDataSet* cdsTree = nullptr;
     QMenu* PopupMenu1 = nullptr;
     QMenu* PopOut = nullptr;
     QAction* pmnExcel = nullptr;
@@ -123,6 +129,10 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void done(int result) override;
     void updateFooter();
+    // (Re)opens cdsTree and rebuilds stDBTree1 from it, keeping every node's key in Qt::UserRole.
+    void openTree(const TreeFields& fields);
+    // The key of the clicked node; empty when none is selected.
+    QString selectedTreeKey() const;
 
 private:
     void buildActions();
@@ -130,6 +140,7 @@ private:
     QToolButton* addButton(const char* name, const QString& caption, QAction* action);
 
     ClientDataSet* m_gridDataSet = nullptr;
+    std::unique_ptr<ClientDataSet> m_tree;
     QAction* m_selectExitSlot = nullptr;
     DataSetEvents m_savedEvents;
     bool m_prepared = false;

@@ -108,8 +108,9 @@ QString TSystemFunctionRight::CollectDepartmentValues(const QString& root, const
         const QString id = ds.FieldByName(QStringLiteral("ID")).AsString();
         const QString parent = ds.FieldByName(QStringLiteral("ParentCode")).AsString();
         QString value = ds.FieldByName(field).AsString();
+        // The names go into "in (...)" lists of SQL text: a quote inside a name is doubled.
         if (quote)
-            value = QLatin1Char('\'') + value + QLatin1Char('\'');
+            value = QLatin1Char('\'') + value.replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
         parentOf.insert(id.toLower(), parent);
         rows.append({id, Row{parent, value}});
     }

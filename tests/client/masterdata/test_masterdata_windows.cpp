@@ -11,6 +11,7 @@
 #include "client/masterdata/king_filter.h"
 #include "client/masterdata/modal_runner.h"
 #include "client/masterdata/multi_select.h"
+#include "client/masterdata/proc_all_button.h"
 #include "client/masterdata/reference_checks.h"
 #include "client/masterdata/table_columns_edit.h"
 #include "client/masterdata/tree_windows.h"
@@ -130,6 +131,7 @@ private slots:
     void filterDialogEmptyListNo();
     void columnLayoutSeededFromGrid();
     void treeMoveRefusedWhenItMakesACycle();
+    void warehouseButtonEditKeepsChosenIdsInItsHint();
     void userInTwoGroups();
 
 private:
@@ -429,6 +431,34 @@ void TestMasterDataWindows::treeMoveRefusedWhenItMakesACycle()
     window.setParentNode(QStringLiteral("61"), QStringLiteral("餐饮部"));
     QVERIFY(window.acSaveExecute());
     QCOMPARE(QueryValue(QStringLiteral("select ParentCode from BM where ID = 63")).toInt(), 61);
+}
+
+void TestMasterDataWindows::warehouseButtonEditKeepsChosenIdsInItsHint()
+{
+    QVERIFY(
+        ExecSQL(QStringLiteral("insert into CK (ID, XH, MC, BMID) values (52, 52, '冷库', 1), (53, 53, '酒库', 1)")));
+    QLineEdit edit;
+    edit.setObjectName(QStringLiteral("RzButtonEdit_Stock"));
+    edit.setToolTip(QStringLiteral("(1,53)"));
+    QString caption;
+    QStringList preChecked;
+    g_modal.push_back([&](QDialog& d) {
+        auto& multi = static_cast<TMultiSelectFrm&>(d);
+        caption = multi.windowTitle();
+        for (int row = 0; row < multi.CheckListBoxItem->count(); ++row) {
+            if (multi.CheckListBoxItem->item(row)->checkState() == Qt::Checked)
+                preChecked.append(multi.CheckListBoxItem->item(row)->text());
+        }
+        multi.setChecked(multi.CheckListBoxItem->count() - 2, true);
+        multi.btnOkClick();
+        return int(QDialog::Accepted);
+    });
+    TProcAllButtonObj::instance().ButtonEditClick(&edit);
+    QVERIFY(ExecSQL(QStringLiteral("delete from CK where ID in (52, 53)")));
+    QCOMPARE(caption, QStringLiteral("请选择仓库"));
+    QCOMPARE(preChecked, (QStringList{"总仓库(1)", "酒库(53)"}));
+    QCOMPARE(edit.text(), QStringLiteral("总仓库,冷库,酒库"));
+    QCOMPARE(edit.toolTip(), QStringLiteral("(1,52,53)"));
 }
 
 void TestMasterDataWindows::userInTwoGroups()

@@ -1,6 +1,7 @@
 #include "test_server.h"
 
 #include "client/rights/system_function_right.h"
+#include "client/session/data_helpers.h"
 #include "client/session/tdata.h"
 
 #include <QtTest>
@@ -35,6 +36,20 @@ private slots:
     {
         m_data.reset();
         m_server.reset();
+    }
+
+    void departmentNamesAreQuotedForSql()
+    {
+        m_data->cn().call(
+            QStringLiteral("Execute"),
+            lumo::test::args({{QStringLiteral("sql"), QStringLiteral("insert into BM (ID, MC, ParentCode) values "
+                                                                     "(901, 'O''Neil厨房', 1)")}}));
+        TSystemFunctionRight rights;
+        const QString names = rights.CollectDepartmentValues(QStringLiteral("901"), QStringLiteral("MC"),
+                                                             QStringLiteral(" select ID, ParentCode,MC  from bm"));
+        QCOMPARE(names, QStringLiteral("'O''Neil厨房'"));
+        // The list runs as SQL as it stands.
+        QCOMPARE(QueryValue(QStringLiteral("select count(*) from BM where MC in (%1)").arg(names)).toInt(), 1);
     }
 
     void loadWindowRights_data()

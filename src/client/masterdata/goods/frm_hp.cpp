@@ -40,12 +40,10 @@ const Column kColumns[] = {
 TfrmHp::TfrmHp(TData& dataModule, QWidget* parent)
     : TfrmComJbzl(parent)
     , m_data(dataModule)
-    , m_tree(std::make_unique<ClientDataSet>(QStringLiteral("cdsTree")))
 {
     setObjectName(QStringLiteral("frmHp"));
     setWindowTitle(QStringLiteral("货品资料"));
-    m_tree->SetRemoteServer(&dataModule.cn());
-    m_tree->SetProviderName(QStringLiteral("pItemType"));
+    cdsTree->SetRemoteServer(&dataModule.cn());
     setGridDataSet(&dataModule.dataSet(QStringLiteral("Hp")));
 
     PopTree = new QMenu(this);
@@ -106,7 +104,7 @@ void TfrmHp::OpenDataSet()
 
 void TfrmHp::FilterByTree(bool all)
 {
-    const QString key = all ? QString() : stDBTree1->currentIndex().data(Qt::UserRole).toString();
+    const QString key = all ? QString() : selectedTreeKey();
     ListDataSet->Close();
     ListDataSet->SetCommandText(goodsSql(key));
     ListDataSet->SetParams(key.isEmpty() ? QVariantList() : QVariantList{key.toLongLong(), key.toLongLong()});
@@ -174,11 +172,7 @@ void TfrmHp::SetTreeParam()
 
 void TfrmHp::reloadTree()
 {
-    m_tree->Close();
-    m_tree->SetPacketRecords(-1);
-    m_tree->Open();
-    fillTreeModel(*treeModel, *m_tree,
-                  {QStringLiteral("ItemType"), QStringLiteral("ParentCode"), QStringLiteral("TypeName")});
+    openTree({QStringLiteral("ItemType"), QStringLiteral("ParentCode"), QStringLiteral("TypeName")});
     stDBTree1->expandToDepth(0);
 }
 

@@ -2,8 +2,6 @@
 
 #include "client/masterdata/com_jbzl.h"
 
-#include <memory>
-
 class QMenu;
 
 namespace lumo::client {
@@ -48,7 +46,6 @@ private:
     void reloadTree();
 
     TData& m_data;
-    std::unique_ptr<ClientDataSet> m_tree;
 };
 
 } // namespace lumo::client

@@ -1,7 +1,8 @@
 // Goods against the real server, headless: the mnemonic code, an article saved with its
-// picture and read back, the stock-limit refusal, and finding goods by mnemonic.
+// picture and read back, the stock-limit refusal, and finding goods by mnemonic or category.
 #include "test_server.h"
 
+#include "client/masterdata/dataset_tree.h"
 #include "client/masterdata/goods/frm_hp.h"
 #include "client/masterdata/goods/item_edit.h"
 #include "client/masterdata/goods/picture_store.h"
@@ -13,9 +14,12 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QStandardItemModel>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTreeView>
 #include <QtTest>
 
 #include <functional>
@@ -48,6 +52,8 @@ private slots:
     void minimumStockAboveMaximumIsRefused();
     void mnemonicSearch_data();
     void mnemonicSearch();
+    void categoryClick_data();
+    void categoryClick();
 
 private:
     // Drives the edit dialog that the list opens; the dialog closes if the step leaves it open.
@@ -243,6 +249,51 @@ void TestGoods::mnemonicSearch()
         found.append(goods.data(goods.index(row, goods.FieldIndex(QStringLiteral("PM"))), Qt::UserRole).toString());
     QCOMPARE(found, names);
     QCOMPARE(list.aModify->isEnabled(), !names.isEmpty());
+}
+
+void TestGoods::categoryClick_data()
+{
+    QTest::addColumn<QString>("category");
+    QTest::addColumn<QStringList>("names");
+    // 酒水 > 啤酒 > 进口啤酒, and 甜品 beside it. A category lists its own goods and those of its
+    // direct sub-categories.
+    QTest::newRow("top level with sub-categories") << "901" << QStringList{"T清酒", "T生啤"};
+    QTest::newRow("middle level") << "902" << QStringList{"T生啤", "T黑啤"};
+    QTest::newRow("leaf") << "903" << QStringList{"T黑啤"};
+    QTest::newRow("sibling") << "904" << QStringList{"T布丁"};
+}
+
+void TestGoods::categoryClick()
+{
+    QFETCH(QString, category);
+    QFETCH(QStringList, names);
+    if (QueryValue(QStringLiteral("select count(*) from Pub_ItemType where ItemType = 901")).toInt() == 0) {
+        QVERIFY(ExecSQL(QStringLiteral("insert into Pub_ItemType (ItemType, TypeName, ParentCode, ZT) values "
+                                       "(901, '酒水', 0, 0), (902, '啤酒', 901, 0), (903, '进口啤酒', 902, 0), "
+                                       "(904, '甜品', 0, 0)")));
+        QVERIFY(ExecSQL(QStringLiteral("insert into HP (ID, BH, PM, HPLBID, DW) values (9001, 'T901', 'T清酒', 901, "
+                                       "'瓶'), (9002, 'T902', 'T生啤', 902, '杯'), (9003, 'T903', 'T黑啤', 903, '瓶'), "
+                                       "(9004, 'T904', 'T布丁', 904, '份')")));
+    }
+    TfrmHp list(*m_data);
+    list.show();
+    QVERIFY(list.PanelLeft->isVisible());
+    QCOMPARE(list.PanelControlHead->text(), QStringLiteral(" 货品类别"));
+    QStandardItem* node = findTreeItem(*list.treeModel, category);
+    QVERIFY(node);
+    const QModelIndex index = node->index();
+    list.stDBTree1->scrollTo(index);
+    QTest::mouseClick(list.stDBTree1->viewport(), Qt::LeftButton, {}, list.stDBTree1->visualRect(index).center());
+    QCOMPARE(list.stDBTree1->currentIndex(), index);
+
+    ClientDataSet& goods = *list.ListDataSet;
+    goods.FetchAll();
+    QStringList found;
+    for (int row = 0; row < goods.rowCount(); ++row)
+        found.append(goods.data(goods.index(row, goods.FieldIndex(QStringLiteral("PM"))), Qt::UserRole).toString());
+    QCOMPARE(found, names);
+    QVERIFY(list.aModify->isEnabled());
+    list.close();
 }
 
 QTEST_MAIN(TestGoods)
