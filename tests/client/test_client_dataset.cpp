@@ -330,6 +330,17 @@ void TestClientDataSet::formatsShapeDisplayAndEditText()
     QCOMPARE(text("NEG", Qt::DisplayRole), QStringLiteral("-1,234,567.89"));
     QCOMPARE(m_ds->data(m_ds->index(0, 0), Qt::TextAlignmentRole).toInt() & Qt::AlignRight, int(Qt::AlignRight));
 
+    // Yes/no columns read 是/否 in a grid and keep their value for editing.
+    m_ds->Close();
+    m_ds->SetCommandText(QStringLiteral("select ID, ZT from DQ where ID >= 1000 order by ID"));
+    m_ds->Open();
+    const QString shown = text("ZT", Qt::DisplayRole);
+    QVERIFY2(shown == QStringLiteral("是") || shown == QStringLiteral("否"), qPrintable(shown));
+    QCOMPARE(m_ds->data(m_ds->index(0, 1), Qt::EditRole).typeId(), QMetaType::Bool);
+    m_ds->Close();
+    m_ds->SetCommandText(QStringLiteral("select 1234.5 as JE, 0.0 as ZERO, 2.005 as ROUNDED, -1234567.891 as NEG"));
+    m_ds->Open();
+
     // Editing through the model puts the row into edit state with the typed value.
     QVERIFY(m_ds->setData(m_ds->index(0, 0), QStringLiteral("1,000.25")));
     QCOMPARE(m_ds->State(), DataSetState::Edit);

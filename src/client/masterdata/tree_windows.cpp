@@ -145,26 +145,29 @@ TDepartFrm::TDepartFrm(QWidget* parent)
     addDetail(QString(), ZT, QStringLiteral("ZT"));
 }
 
+void TreeWindowBase::showGridColumns(std::initializer_list<std::pair<const char*, const char*>> columns)
+{
+    for (int i = 0; i < dsMast->FieldCount(); ++i)
+        DBGrid1->setColumnHidden(i, true);
+    int visual = 0;
+    for (const auto& [field, caption] : columns) {
+        const int index = dsMast->FieldIndex(QLatin1String(field));
+        if (index < 0)
+            continue;
+        dsMast->FieldDefAt(index).displayLabel = QString::fromUtf8(caption);
+        DBGrid1->setColumnHidden(index, false);
+        DBGrid1->horizontalHeader()->moveSection(DBGrid1->horizontalHeader()->visualIndex(index), visual++);
+    }
+    DBGrid1->resizeColumnsToContents();
+}
+
 void TDepartFrm::FormShow()
 {
     // The data module's Bm carries the department scope when one was applied.
     createDataSet(QStringLiteral("Depart"), QStringLiteral("pBm"),
                   TData::current()->dataSet(QStringLiteral("Bm")).CommandText());
     TreeWindowBase::FormShow();
-    const char* const captions[][2] = {
-        {"ID", "部门代码"}, {"MC", "部门名称"}, {"ParentName", "上级部门"}, {"ZT", "非使用中"}};
-    for (int i = 0; i < dsMast->FieldCount(); ++i)
-        DBGrid1->setColumnHidden(i, true);
-    int visual = 0;
-    for (const auto& caption : captions) {
-        const int index = dsMast->FieldIndex(QLatin1String(caption[0]));
-        if (index < 0)
-            continue;
-        dsMast->FieldDefAt(index).displayLabel = QString::fromUtf8(caption[1]);
-        DBGrid1->setColumnHidden(index, false);
-        DBGrid1->horizontalHeader()->moveSection(DBGrid1->horizontalHeader()->visualIndex(index), visual++);
-    }
-    DBGrid1->resizeColumnsToContents();
+    showGridColumns({{"ID", "部门代码"}, {"MC", "部门名称"}, {"ParentName", "上级部门"}, {"ZT", "非使用中"}});
 }
 
 void TDepartFrm::acInsertExecute()
@@ -215,6 +218,8 @@ void TItemTypeFrm::FormShow()
 {
     createDataSet(QStringLiteral("ItemType"), QStringLiteral("pItemType"), QString());
     TreeWindowBase::FormShow();
+    showGridColumns(
+        {{"TypeCode", "类型代码"}, {"TypeName", "类型名称"}, {"ParentName", "上级类型"}, {"ZT", "非使用中"}});
 }
 
 void TItemTypeFrm::acInsertExecute()
@@ -268,6 +273,7 @@ void TPub_ProjectFrm::FormShow()
 {
     createDataSet(QStringLiteral("ItemType"), QStringLiteral("pPub_Project"), QString());
     TreeWindowBase::FormShow();
+    showGridColumns({{"ItemType", "代码"}, {"TypeName", "名称"}, {"ParentName", "上级"}, {"ZT", "非使用中"}});
     stDBTree1->setFocus();
 }
 

@@ -2,7 +2,9 @@
 
 #include "client/masterdata/tree_model_frm.h"
 
+#include <initializer_list>
 #include <memory>
+#include <utility>
 
 class QCheckBox;
 class QLineEdit;
@@ -39,6 +41,8 @@ protected:
     // goes to the base, which refuses it.
     bool leafToDelete();
     void AfterInsert(ClientDataSet& dataSet) override;
+    // The list page shows only these fields, in this order, under these captions.
+    void showGridColumns(std::initializer_list<std::pair<const char*, const char*>> columns);
     virtual QString pickerKind() const = 0;
 
     std::unique_ptr<ClientDataSet> m_own;

@@ -593,8 +593,14 @@ QVariant ClientDataSet::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole: {
-        if (role == Qt::EditRole && def.type == FieldType::Boolean && !def.onGetText)
-            return value;
+        if (def.type == FieldType::Boolean && !def.onGetText) {
+            if (role == Qt::EditRole)
+                return value;
+            // Grids, prints and exports read this text; a person reads 是/否, not True/False.
+            if (!value.isValid() || value.isNull())
+                return QString();
+            return value.toBool() ? QStringLiteral("是") : QStringLiteral("否");
+        }
         ReadingScope reading(m_reading, &values);
         return fieldText(column, value, role == Qt::DisplayRole);
     }

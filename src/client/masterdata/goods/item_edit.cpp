@@ -116,6 +116,9 @@ TfrmItemEdit::TfrmItemEdit(TData& dataModule, QWidget* parent)
     HPHSFSID = new QComboBox(page);
     HPHSFSID->setObjectName(QStringLiteral("HPHSFSID"));
     addRow(QStringLiteral("成本核算"), HPHSFSID);
+    // Their lists are filled after the dialog is shown; size to the names then.
+    for (QComboBox* combo : {HPHSFFID, HPHSFSID})
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     auto* flags = new QWidget(page);
     auto* flagLayout = new QHBoxLayout(flags);
     flagLayout->setContentsMargins(0, 0, 0, 0);
