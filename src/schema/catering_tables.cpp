@@ -42,4 +42,16 @@ std::vector<IndexSpec> cateringIndexes()
     };
 }
 
+QStringList cateringGuards()
+{
+    // A line saved after another workstation settled its bill would never be paid: the bill
+    // refuses it, whichever window or workstation sends it. Lines of a bill not yet written
+    // (its header follows) pass.
+    return {
+        QStringLiteral("CREATE TRIGGER IF NOT EXISTS CY_KD_settled_bill BEFORE INSERT ON CY_KD "
+                       "WHEN ifnull((SELECT Status FROM CY_KDZB WHERE DJBH = NEW.DJBH), '') <> '' "
+                       "BEGIN SELECT RAISE(ABORT, '该账单已结账，不能再增加消费'); END"),
+    };
+}
+
 } // namespace lumo::schema::detail

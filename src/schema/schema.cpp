@@ -18,7 +18,7 @@ using namespace detail;
 // Version 2 is the full schema. The schema itself is reconciled generically (missing tables,
 // columns and indexes); a step only does what a plain reconcile cannot, such as rewriting data.
 constexpr int kSystemVersion = 2;
-constexpr int kAccountVersion = 2;
+constexpr int kAccountVersion = 3; // 3: a settled bill takes no new lines
 
 struct MigrationStep {
     int version; // the step runs when a database is brought from below this version
@@ -79,18 +79,20 @@ struct DatabaseForm {
     int version;
     std::vector<TableSpec> tables;
     std::vector<IndexSpec> indexes;
+    QStringList guards; // triggers that keep rows consistent whatever client writes them
     const std::vector<MigrationStep>& steps;
     void (*seed)(Connection& db, const QStringList& createdTables);
 };
 
 DatabaseForm systemForm()
 {
-    return {kSystemVersion, systemDatabaseTables(), systemDatabaseIndexes(), systemSteps(), nullptr};
+    return {kSystemVersion, systemDatabaseTables(), systemDatabaseIndexes(), {}, systemSteps(), nullptr};
 }
 
 DatabaseForm accountForm()
 {
-    return {kAccountVersion, accountTables(), accountIndexes(), accountSteps(), insertAccountSeedRows};
+    return {kAccountVersion,  accountTables(), accountIndexes(),
+            cateringGuards(), accountSteps(),  insertAccountSeedRows};
 }
 
 // Creates the tables that are missing and adds the columns that are missing; returns the
@@ -121,6 +123,8 @@ void createIndexes(Connection& db, const DatabaseForm& form)
 {
     for (const IndexSpec& index : form.indexes)
         db.executeScript(createIndexSql(index));
+    for (const QString& guard : form.guards)
+        db.executeScript(guard);
 }
 
 void create(Connection& db, const DatabaseForm& form)

@@ -236,6 +236,22 @@ private slots:
         QCOMPARE(db.queryValue(QStringLiteral("SELECT NSL FROM CY_KD")).toDouble(), 1.0);
     }
 
+    void settledBillsTakeNoNewLines()
+    {
+        Connection db = newAccount();
+        db.execute(QStringLiteral("INSERT INTO CY_KDZB (DJBH, Status) VALUES ('CY2024030001', ''), "
+                                  "('CY2024030002', '已结账单')"));
+        db.execute(QStringLiteral("INSERT INTO CY_KD (DJBH, HPID, SL, DJ) VALUES ('CY2024030001', 1, 1, 10)"));
+        try {
+            db.execute(QStringLiteral("INSERT INTO CY_KD (DJBH, HPID, SL, DJ) VALUES ('CY2024030002', 1, 1, 10)"));
+            QFAIL("a line went onto a settled bill");
+        } catch (const Error& e) {
+            QCOMPARE(e.message(), QStringLiteral("该账单已结账，不能再增加消费"));
+        }
+        // Lines written before their bill's header (as a bill is built) pass.
+        db.execute(QStringLiteral("INSERT INTO CY_KD (DJBH, HPID, SL, DJ) VALUES ('CY2024030003', 1, 1, 10)"));
+    }
+
     // Provider queries of the kept areas, in this engine's dialect: they must find every column.
     void providerQueriesPrepare_data()
     {
