@@ -1,5 +1,7 @@
 #include "client/session/account_login_dialog.h"
 
+#include "client/session/account_set_dialogs.h"
+
 #include "client/session/client_dataset.h"
 #include "client/session/client_settings.h"
 #include "client/session/enter_moves_focus.h"
@@ -179,26 +181,10 @@ void TfrmZTLogin::connectToServer()
     }
     m_data.setConnection(std::move(connection));
 
-    FieldDef code;
-    code.name = QStringLiteral("AccountNo");
-    code.displayLabel = QStringLiteral("帐套编码");
-    m_accounts->AddFieldDef(code);
-    FieldDef name;
-    name.name = QStringLiteral("AccountName");
-    name.displayLabel = QStringLiteral("帐套名称");
-    m_accounts->AddFieldDef(name);
+    declareAccountListFields(*m_accounts);
     m_accounts->SetRemoteServer(&m_data.cn());
-    try {
-        m_accounts->Open();
-    } catch (const std::exception& e) {
-        MessageBox::error(this, QString::fromUtf8(e.what()));
+    if (!openAccountList(this, *m_accounts, m_grid))
         return;
-    }
-    m_grid->setModel(m_accounts.get());
-    for (int column = 0; column < m_accounts->FieldCount(); ++column) {
-        const QString field = m_accounts->FieldDefAt(column).name;
-        m_grid->setColumnHidden(column, field != QLatin1String("AccountNo") && field != QLatin1String("AccountName"));
-    }
     m_grid->setColumnWidth(m_accounts->FieldIndex(QStringLiteral("AccountNo")), 100);
     m_usable = true;
 }

@@ -1,5 +1,6 @@
 #include "client/session/account_set_dialogs.h"
 
+#include "client/session/client_dataset.h"
 #include "client/session/enter_moves_focus.h"
 #include "client/ui/message_box.h"
 
@@ -8,9 +9,38 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QVBoxLayout>
 
 namespace lumo::client {
+
+void declareAccountListFields(ClientDataSet& accounts)
+{
+    FieldDef code;
+    code.name = QStringLiteral("AccountNo");
+    code.displayLabel = QStringLiteral("帐套编码");
+    accounts.AddFieldDef(code);
+    FieldDef name;
+    name.name = QStringLiteral("AccountName");
+    name.displayLabel = QStringLiteral("帐套名称");
+    accounts.AddFieldDef(name);
+}
+
+bool openAccountList(QWidget* parent, ClientDataSet& accounts, QTableView* grid)
+{
+    try {
+        accounts.Open();
+    } catch (const std::exception& e) {
+        MessageBox::error(parent, QString::fromUtf8(e.what()));
+        return false;
+    }
+    grid->setModel(&accounts);
+    for (int column = 0; column < accounts.FieldCount(); ++column) {
+        const QString field = accounts.FieldDefAt(column).name;
+        grid->setColumnHidden(column, field != QLatin1String("AccountNo") && field != QLatin1String("AccountName"));
+    }
+    return true;
+}
 
 namespace {
 

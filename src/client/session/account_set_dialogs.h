@@ -3,8 +3,16 @@
 #include <QDialog>
 
 class QLineEdit;
+class QTableView;
 
 namespace lumo::client {
+
+class ClientDataSet;
+
+// The account list as both account windows show it: code and name, the other columns hidden.
+void declareAccountListFields(ClientDataSet& accounts);
+// Opens the list into the grid; false, with the server's message shown, when it cannot be read.
+bool openAccountList(QWidget* parent, ClientDataSet& accounts, QTableView* grid);
 
 // "新建帐套": code, name and company of a new account set.
 class TNewZTFrm : public QDialog {

@@ -31,14 +31,7 @@ TfrmZTManager::TfrmZTManager(TData& dataModule, QWidget* parent)
 
     m_accounts->SetProviderName(QStringLiteral("dspAccounts"));
     m_accounts->SetRemoteServer(&m_data.cn());
-    FieldDef code;
-    code.name = QStringLiteral("AccountNo");
-    code.displayLabel = QStringLiteral("帐套编码");
-    m_accounts->AddFieldDef(code);
-    FieldDef name;
-    name.name = QStringLiteral("AccountName");
-    name.displayLabel = QStringLiteral("帐套名称");
-    m_accounts->AddFieldDef(name);
+    declareAccountListFields(*m_accounts);
 
     m_grid->setObjectName(QStringLiteral("DBGrid1"));
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -101,17 +94,8 @@ void TfrmZTManager::reload(const QString& selectAccountNo)
 {
     m_grid->setModel(nullptr);
     m_accounts->Close();
-    try {
-        m_accounts->Open();
-    } catch (const std::exception& e) {
-        MessageBox::error(this, QString::fromUtf8(e.what()));
+    if (!openAccountList(this, *m_accounts, m_grid))
         return;
-    }
-    m_grid->setModel(m_accounts.get());
-    for (int column = 0; column < m_accounts->FieldCount(); ++column) {
-        const QString field = m_accounts->FieldDefAt(column).name;
-        m_grid->setColumnHidden(column, field != QLatin1String("AccountNo") && field != QLatin1String("AccountName"));
-    }
     if (m_accounts->IsEmpty())
         return;
     int row = 0;
