@@ -1,6 +1,7 @@
 #include "client/masterdata/com_edit.h"
 
 #include "client/masterdata/field_binder.h"
+#include "client/masterdata/guarded_call.h"
 #include "client/session/client_dataset.h"
 #include "client/session/data_helpers.h"
 #include "client/ui/message_box.h"
@@ -28,16 +29,6 @@ QPushButton* makeButton(QWidget* parent, const char* name, const QString& captio
     button->setObjectName(QLatin1String(name));
     button->setAutoDefault(false);
     return button;
-}
-
-template <typename F> void guarded(QWidget* parent, F&& body)
-{
-    try {
-        body();
-    } catch (const AbortOperation&) {
-    } catch (const std::exception& error) {
-        MessageBox::error(parent, QString::fromUtf8(error.what()));
-    }
 }
 
 // Decimals that a display format such as "#,##0.00" shows; -1 without a decimal part.

@@ -4,6 +4,7 @@
 #include "client/masterdata/dataset_tree.h"
 #include "client/masterdata/grid_output.h"
 #include "client/masterdata/grid_tools.h"
+#include "client/masterdata/guarded_call.h"
 #include "client/masterdata/modal_runner.h"
 #include "client/rights/global.h"
 #include "client/session/client_dataset.h"
@@ -41,17 +42,6 @@ QAction* makeAction(QObject* parent, const char* name, const QString& caption, c
         action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     }
     return action;
-}
-
-// Runs a handler and shows what the server or dataset refused in the standard error box.
-template <typename F> void guarded(QWidget* parent, F&& body)
-{
-    try {
-        body();
-    } catch (const AbortOperation&) {
-    } catch (const std::exception& error) {
-        MessageBox::error(parent, QString::fromUtf8(error.what()));
-    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "client/masterdata/field_binder.h"
 #include "client/masterdata/grid_output.h"
 #include "client/masterdata/grid_tools.h"
+#include "client/masterdata/guarded_call.h"
 #include "client/masterdata/tree_rules.h"
 #include "client/rights/global.h"
 #include "client/session/client_dataset.h"
@@ -25,20 +26,6 @@
 #include <QVBoxLayout>
 
 namespace lumo::client {
-
-namespace {
-
-template <typename F> void guarded(QWidget* parent, F&& body)
-{
-    try {
-        body();
-    } catch (const AbortOperation&) {
-    } catch (const std::exception& error) {
-        MessageBox::error(parent, QString::fromUtf8(error.what()));
-    }
-}
-
-} // namespace
 
 TTreeModelFrm::TTreeModelFrm(QWidget* parent)
     : QDialog(parent)
