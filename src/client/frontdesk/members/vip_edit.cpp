@@ -13,6 +13,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <functional>
+#include <utility>
+
 namespace lumo::client {
 
 namespace {
@@ -34,6 +37,22 @@ constexpr EditField kFields[] = {
 QString label(const char* caption)
 {
     return QString::fromUtf8(caption) + QStringLiteral("：");
+}
+
+// "确定(&O)" saves and closes when the save succeeds; "取消(&C)" closes without saving.
+std::pair<QPushButton*, QPushButton*> okCancelButtons(QDialog* dialog, std::function<bool()> save)
+{
+    auto* ok = new QPushButton(QStringLiteral("确定(&O)"), dialog);
+    ok->setObjectName(QStringLiteral("btnOk_New"));
+    ok->setDefault(true);
+    auto* cancel = new QPushButton(QStringLiteral("取消(&C)"), dialog);
+    cancel->setObjectName(QStringLiteral("btnCancel_New"));
+    QObject::connect(ok, &QPushButton::clicked, dialog, [dialog, save = std::move(save)] {
+        if (save())
+            dialog->accept();
+    });
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    return {ok, cancel};
 }
 
 } // namespace
@@ -70,16 +89,7 @@ TfrmVipEdit::TfrmVipEdit(TData& dataModule, ClientDataSet& vip, const QString& m
     }
     m_edits[QStringLiteral("VIPCardID")]->setObjectName(QStringLiteral("RzDBEdit_ID"));
 
-    auto* ok = new QPushButton(QStringLiteral("确定(&O)"), this);
-    ok->setObjectName(QStringLiteral("btnOk_New"));
-    ok->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("取消(&C)"), this);
-    cancel->setObjectName(QStringLiteral("btnCancel_New"));
-    connect(ok, &QPushButton::clicked, this, [this] {
-        if (save())
-            accept();
-    });
-    connect(cancel, &QPushButton::clicked, this, &TfrmVipEdit::reject);
+    auto [ok, cancel] = okCancelButtons(this, [this] { return save(); });
     auto* buttons = new QVBoxLayout;
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
@@ -174,16 +184,7 @@ TfrmVipSetEdit::TfrmVipSetEdit(TData& dataModule, QWidget* parent)
     m_amount->setText(m_vipSet.IsEmpty() ? QString() : m_vipSet.FieldByName(QStringLiteral("VipJF")).AsString());
     auto* automatic = new QCheckBox(QStringLiteral("根据消费额自动增加会员积分"), this);
     automatic->setChecked(true);
-    auto* ok = new QPushButton(QStringLiteral("确定(&O)"), this);
-    ok->setObjectName(QStringLiteral("btnOk_New"));
-    ok->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("取消(&C)"), this);
-    cancel->setObjectName(QStringLiteral("btnCancel_New"));
-    connect(ok, &QPushButton::clicked, this, [this] {
-        if (save())
-            accept();
-    });
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    auto [ok, cancel] = okCancelButtons(this, [this] { return save(); });
     auto* row = new QHBoxLayout;
     row->addWidget(new QLabel(QStringLiteral("每消费"), this));
     row->addWidget(m_amount);
