@@ -12,18 +12,52 @@ function(lumo_apply_settings target)
     endif()
 endfunction()
 
-# lumo_add_library(name SOURCES ... DEPS ...): one static library per source folder.
+# Targets share one precompiled header per kind (core, widgets) instead of building one
+# each: with debug information and sanitizers every header costs some 300 MB of disk and most of
+# a minute on two cores. GCC uses a shared header whenever the macros it depends on agree; clang
+# refuses any difference on the command line, so there every target builds its own.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    set(LUMO_SHARED_PCH ON)
+else()
+    set(LUMO_SHARED_PCH OFF)
+endif()
+
+# lumo_add_pch(target HEADERS ... DONOR donor DEPS ...): gives target the donor's header, creating
+# the donor (an empty library built with DEPS) the first time it is asked for.
+function(lumo_add_pch target)
+    cmake_parse_arguments(ARG "" "DONOR" "HEADERS;DEPS" ${ARGN})
+    if(NOT LUMO_SHARED_PCH)
+        target_precompile_headers(${target} PRIVATE ${ARG_HEADERS})
+        return()
+    endif()
+    if(NOT TARGET ${ARG_DONOR})
+        add_library(${ARG_DONOR} STATIC ${CMAKE_SOURCE_DIR}/cmake/pch_donor.cpp)
+        target_link_libraries(${ARG_DONOR} PRIVATE ${ARG_DEPS})
+        target_precompile_headers(${ARG_DONOR} PRIVATE ${ARG_HEADERS})
+        set_target_properties(${ARG_DONOR} PROPERTIES AUTOMOC OFF)
+        lumo_apply_settings(${ARG_DONOR})
+    endif()
+    target_precompile_headers(${target} REUSE_FROM ${ARG_DONOR})
+endfunction()
+
+# lumo_add_library(name SOURCES ... DEPS ... [WIDGETS]): one static library per source folder.
 function(lumo_add_library name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PCH" ${ARGN})
+    cmake_parse_arguments(ARG "WIDGETS" "" "SOURCES;DEPS" ${ARGN})
     add_library(${name} STATIC ${ARG_SOURCES})
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
-    if(ARG_PCH)
-        target_precompile_headers(${name} PRIVATE ${ARG_PCH})
+    if(ARG_WIDGETS)
+        lumo_add_pch(${name} HEADERS <QtWidgets/QtWidgets> DONOR lumo_pch_widgets DEPS Qt6::Widgets)
     else()
-        target_precompile_headers(${name} PRIVATE <QtCore/QtCore>)
+        lumo_add_pch(${name} HEADERS <QtCore/QtCore> DONOR lumo_pch_core DEPS Qt6::Core)
     endif()
     lumo_apply_settings(${name})
+endfunction()
+
+# Tests and benchmarks share the core header: Qt Test's own headers change with every Qt module
+# a test links, so a header holding them could not be shared.
+function(lumo_add_test_pch target)
+    lumo_add_pch(${target} HEADERS <QtCore/QtCore> DONOR lumo_pch_core DEPS Qt6::Core)
 endfunction()
 
 function(lumo_add_executable name)
@@ -38,6 +72,7 @@ function(lumo_add_test name)
     cmake_parse_arguments(ARG "GUI" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE Qt6::Test lumo_test_support ${ARG_DEPS})
+    lumo_add_test_pch(${name})
     lumo_apply_settings(${name})
     add_test(NAME ${name} COMMAND ${name})
     set(env "QT_QPA_PLATFORM=offscreen;LUMO_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data")

@@ -117,6 +117,26 @@ void TestDataModule::textHelpers_data()
                                        << "CG2024030015"
                                        << ""
                                        << "2024030015";
+    QTest::newRow("round half up past binary noise") << "RoundTo"
+                                                     << "2.675"
+                                                     << "2"
+                                                     << "2.68";
+    QTest::newRow("round negative away from zero") << "RoundTo"
+                                                   << "-1.005"
+                                                   << "2"
+                                                   << "-1.01";
+    QTest::newRow("round to whole") << "RoundTo"
+                                    << "12.5"
+                                    << "0"
+                                    << "13";
+    QTest::newRow("level word") << "NumberWord"
+                                << "3"
+                                << ""
+                                << "三";
+    QTest::newRow("level word out of range") << "NumberWord"
+                                             << "10"
+                                             << ""
+                                             << "0";
 }
 
 void TestDataModule::textHelpers()
@@ -133,6 +153,10 @@ void TestDataModule::textHelpers()
         actual = ZeroPad(input, argument.toInt());
     } else if (helper == QLatin1String("PadNumber")) {
         actual = PadNumber(argument.toInt(), input.toLongLong());
+    } else if (helper == QLatin1String("RoundTo")) {
+        actual = QString::number(RoundTo(input.toDouble(), argument.toInt()), 'g', 15);
+    } else if (helper == QLatin1String("NumberWord")) {
+        actual = NumberWord(input);
     } else if (helper == QLatin1String("IsZeroText")) {
         actual = IsZeroText(input) ? QStringLiteral("true") : QStringLiteral("false");
     } else {
@@ -339,6 +363,16 @@ void TestDataModule::statementHelpers()
     QVERIFY(second != first);
     QVERIFY(!OpenSQL(*second, QStringLiteral("select * from NoSuchTable"), true));
     first->Close();
+
+    // Next keys and category lookups read the account set as it is now.
+    const qint64 maxDq = QueryValue(QStringLiteral("select max(ID) from DQ")).toLongLong();
+    QCOMPARE(NextTableID(QStringLiteral("DQ")), maxDq + 1);
+    QCOMPARE(NextTableID(QStringLiteral("XSTHZB")), 1); // no sales returns yet
+    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, NextTableID(QStringLiteral("DQ; drop table DQ")));
+    QVERIFY(ExecSQL(QStringLiteral("insert into Pub_ItemType (ItemType, TypeName, ParentCode) values (?, ?, 0)"),
+                    {9901, QStringLiteral("测试'类别")}));
+    QCOMPARE(ItemTypeByName(QStringLiteral("测试'类别")), QStringLiteral("9901"));
+    QCOMPARE(ItemTypeByName(QStringLiteral("没有的类别")), QString());
 }
 
 QTEST_GUILESS_MAIN(TestDataModule)

@@ -2,6 +2,7 @@
 #include "client/session/startup.h"
 #include "client/session/tdata.h"
 #include "client/shell/main_window.h"
+#include "client/ui/short_date_format.h"
 
 #include <QApplication>
 #include <QThread>
@@ -15,6 +16,7 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("LumoClient"));
     QApplication::setQuitOnLastWindowClosed(false);
+    SetShortDateFormat();
 
     auto splash = std::make_unique<TfrmStart>();
     splash->show();

@@ -1,5 +1,6 @@
 #include "client/masterdata/com_edit.h"
 
+#include "client/masterdata/edit_controls_style.h"
 #include "client/masterdata/field_binder.h"
 #include "client/masterdata/guarded_call.h"
 #include "client/session/client_dataset.h"
@@ -145,6 +146,7 @@ void TfrmComEdit::showEvent(QShowEvent* event)
 
 void TfrmComEdit::FormShow()
 {
+    StyleEditControls(this);
     if (!EditDataSet)
         return;
     ClientDataSet& ds = *EditDataSet;
@@ -229,8 +231,7 @@ void TfrmComEdit::dsBeforePost(ClientDataSet& dataSet)
         if (field.IsNull()) {
             field.SetValue(0);
         } else if (def.displayFormat.contains(QLatin1Char(',')) && formatDecimals(def.displayFormat) >= 0) {
-            const double scale = std::pow(10.0, formatDecimals(def.displayFormat));
-            field.SetAsFloat(std::round(field.AsFloat() * scale) / scale);
+            field.SetAsFloat(RoundTo(field.AsFloat(), formatDecimals(def.displayFormat)));
         }
     }
     checkRequiredFields(dataSet);

@@ -105,10 +105,24 @@ void TProcAllButtonObj::ComboDropDown(QComboBox* combo)
     const QString caption = CodeTableCaption(combo->objectName());
     if (caption.isEmpty() || !CodeComboNeedsReload(combo->count(), caption))
         return;
+    replaceItems(combo, FillCodeItems(caption, *CodeListSet));
+}
+
+// Refilling must not disturb the record: the field keeps its value even when the new list no
+// longer holds it.
+void TProcAllButtonObj::replaceItems(QComboBox* combo, const QStringList& items)
+{
     const QString current = combo->currentText();
+    const QSignalBlocker blocker(combo);
     combo->clear();
-    combo->addItems(FillCodeItems(caption, *CodeListSet));
-    combo->setCurrentText(current);
+    combo->addItems(items);
+    const int index = combo->findText(current);
+    if (index >= 0)
+        combo->setCurrentIndex(index);
+    else if (combo->isEditable())
+        combo->setEditText(current);
+    else
+        combo->setCurrentIndex(-1);
 }
 
 // The employees of the departments the user may see.
@@ -120,10 +134,7 @@ void TProcAllButtonObj::fillEmployees(QComboBox* combo)
                            SystemFunctionRight().ScopedDepartmentNames() + QStringLiteral(")") +
                            QStringLiteral(" order by Y.XM "),
                        *GetTempDataSet());
-    const QString current = combo->currentText();
-    combo->clear();
-    combo->addItems(names);
-    combo->setCurrentText(current);
+    replaceItems(combo, names);
 }
 
 } // namespace lumo::client

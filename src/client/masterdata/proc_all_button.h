@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QString>
+#include <QStringList>
 
 class QComboBox;
 class QLineEdit;
@@ -32,6 +32,7 @@ public:
 
 private:
     static void fillEmployees(QComboBox* combo);
+    static void replaceItems(QComboBox* combo, const QStringList& items);
 };
 
 } // namespace lumo::client

@@ -1,5 +1,6 @@
 #include "client/masterdata/table_columns_edit.h"
 
+#include "client/masterdata/check_box_delegate.h"
 #include "client/session/client_dataset.h"
 #include "client/session/data_helpers.h"
 #include "client/session/tdata.h"
@@ -70,12 +71,15 @@ void TfrmTableColumnsEdit::FormShow()
         {"XH", "序号"}, {"FieldCaption", "表格列名称"}, {"Width", "宽度"}, {"IsShow", "显示"}, {"PrintIsShow", "打印"}};
     for (int i = 0; i < columns.FieldCount(); ++i)
         GridPX->setColumnHidden(i, true);
+    auto* checkBoxes = new CheckBoxDelegate(GridPX);
     for (const auto& column : shown) {
         const int index = columns.FieldIndex(QLatin1String(column[0]));
-        if (index >= 0) {
-            columns.FieldDefAt(index).displayLabel = QString::fromUtf8(column[1]);
-            GridPX->setColumnHidden(index, false);
-        }
+        if (index < 0)
+            continue;
+        columns.FieldDefAt(index).displayLabel = QString::fromUtf8(column[1]);
+        GridPX->setColumnHidden(index, false);
+        if (columns.FieldDefAt(index).type == FieldType::Boolean)
+            GridPX->setItemDelegateForColumn(index, checkBoxes);
     }
     GridPX->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
     GridPX->resizeColumnsToContents();

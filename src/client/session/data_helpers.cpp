@@ -4,7 +4,11 @@
 #include "client/session/server_connection.h"
 #include "client/session/tdata.h"
 
+#include <QRegularExpression>
 #include <QSysInfo>
+
+#include <algorithm>
+#include <stdexcept>
 
 #include <cmath>
 
@@ -273,6 +277,38 @@ double VarToFloatDef(const QVariant& value)
     bool ok = false;
     const double number = value.toDouble(&ok);
     return ok && std::isfinite(number) ? number : 0.0;
+}
+
+double RoundTo(double value, int decimals)
+{
+    const double scale = std::pow(10.0, std::clamp(decimals, 0, 15));
+    // 15 significant digits drop the binary noise (2.675 * 100 = 267.4999...) before rounding.
+    return std::round(QString::number(value * scale, 'g', 15).toDouble()) / scale;
+}
+
+QString NumberWord(const QString& digit)
+{
+    static const QString words = QStringLiteral("一二三四五六七八九");
+    if (digit.size() == 1 && digit.at(0) >= QLatin1Char('1') && digit.at(0) <= QLatin1Char('9'))
+        return words.at(digit.at(0).unicode() - '1');
+    return QStringLiteral("0");
+}
+
+qint64 NextTableID(const QString& table)
+{
+    static const QRegularExpression plainName(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    if (!plainName.match(table).hasMatch())
+        throw std::invalid_argument("not a table name");
+    const QString key = table == QLatin1String("pub_ItemType") ? QStringLiteral("ItemType") : QStringLiteral("ID");
+    const QVariant next = QueryValue(QStringLiteral("select Max(%1)+1 from %2").arg(key, table));
+    return next.isNull() || !next.isValid() || next.toString().isEmpty() ? 1 : next.toLongLong();
+}
+
+QString ItemTypeByName(const QString& name)
+{
+    TempScope work;
+    openWith(*work, QStringLiteral(" select  ItemType from Pub_ItemType where TypeName = ?"), {name});
+    return work->IsEmpty() ? QString() : work->Fields(0).AsString();
 }
 
 qint64 VarToIntRound(const QVariant& value)

@@ -58,6 +58,16 @@ qint64 VarToIntRound(const QVariant& value);
 QString VarToNumText(const QVariant& value);
 double TextToFloat(const QString& text);
 QString ComputerName();
+// Rounds as the display formatter does: half away from zero on the decimal value, so 2.675
+// gives 2.68 although its binary form lies just below.
+double RoundTo(double value, int decimals);
+// The word of an audit level: "1" -> "一" ... "9" -> "九"; anything else "0".
+QString NumberWord(const QString& digit);
+// The next free key of a table: max + 1 of ItemType for pub_ItemType, of ID for any other;
+// 1 for an empty table. Throws for a name that is not a plain table name.
+qint64 NextTableID(const QString& table);
+// The code of the goods category with this name; empty when there is none.
+QString ItemTypeByName(const QString& name);
 // Number boxes: backspace, "-", "." and digits pass; anything else is cleared (returns false
 // so the caller can beep).
 bool KeyPressNumeric(QChar* key);

@@ -2,6 +2,7 @@
 // customer list shows how a master-data window is put together.
 #include "test_server.h"
 
+#include "client/masterdata/check_box_delegate.h"
 #include "client/masterdata/com_edit.h"
 #include "client/masterdata/com_jbzl.h"
 #include "client/masterdata/file_dialog.h"
@@ -42,6 +43,7 @@ namespace {
 class CustomerEdit : public TfrmComEdit {
 public:
     QLineEdit* name = new QLineEdit(TabSheet_JBXX);
+    QComboBox* kind = new QComboBox(TabSheet_JBXX);
     explicit CustomerEdit(QWidget* parent)
         : TfrmComEdit(parent)
     {
@@ -50,8 +52,12 @@ public:
         addRow(QStringLiteral("客户简称"), name);
         RzDBEdit_ID->show();
         addRow(QStringLiteral("编号"), RzDBEdit_ID);
+        kind->setObjectName(QStringLiteral("KHFL"));
+        kind->setEditable(true);
+        addRow(QStringLiteral("客户分类"), kind);
         bind(name, QStringLiteral("MC"));
         bind(RzDBEdit_ID, QStringLiteral("BH"));
+        bind(kind, QStringLiteral("Fenl"));
     }
     void FormShow() override
     {
@@ -131,6 +137,7 @@ private slots:
     void filterDialogEmptyListNo();
     void columnLayoutSeededFromGrid();
     void treeMoveRefusedWhenItMakesACycle();
+    void codeComboFillsOnDropDown();
     void warehouseButtonEditKeepsChosenIdsInItsHint();
     void userInTwoGroups();
 
@@ -392,7 +399,18 @@ void TestMasterDataWindows::columnLayoutSeededFromGrid()
         list.DBGrid1->setColumnHidden(i, true);
     list.DBGrid1->horizontalHeader()->moveSection(2, 0);
     g_modal.push_back([](QDialog& d) {
-        static_cast<TfrmTableColumnsEdit&>(d).btnOk_New->click();
+        auto& layout = static_cast<TfrmTableColumnsEdit&>(d);
+        // The "显示" column is a check box: the space bar on the second row clears it.
+        QAbstractItemModel* model = layout.GridPX->model();
+        const auto* columns = static_cast<ClientDataSet*>(model);
+        const QModelIndex shown = model->index(1, columns->FieldIndex(QStringLiteral("IsShow")));
+        [&] {
+            QVERIFY(qobject_cast<CheckBoxDelegate*>(layout.GridPX->itemDelegateForIndex(shown)));
+            QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier);
+            QStyleOptionViewItem option;
+            QVERIFY(layout.GridPX->itemDelegateForIndex(shown)->editorEvent(&space, model, option, shown));
+        }();
+        layout.btnOk_New->click();
         return d.result();
     });
     TfrmTableColumnsEdit layout(QStringLiteral("frmTest"), list.DBGrid1, &list);
@@ -400,13 +418,15 @@ void TestMasterDataWindows::columnLayoutSeededFromGrid()
     QCOMPARE(MessageBox::lastShown().title, QStringLiteral("格式设置成功"));
     ClientDataSet* work = GetTempDataSet();
     QVERIFY(OpenSQL(
-        *work, QStringLiteral("select FieldName, XH from TableColumns where TableName = 'frmTest' order by XH"), true));
+        *work, QStringLiteral("select FieldName, XH, IsShow from TableColumns where TableName = 'frmTest' order by XH"),
+        true));
     QStringList fields;
     for (work->First(); !work->Eof(); work->Next())
-        fields.append(work->Fields(0).AsString() + QLatin1Char('=') + work->Fields(1).AsString());
+        fields.append(work->Fields(0).AsString() + QLatin1Char('=') + work->Fields(1).AsString() +
+                      (work->Fields(2).AsBoolean() ? QString() : QStringLiteral(" hidden")));
     work->Close();
     const auto name = [&list](int i) { return list.ListDataSet->FieldDefAt(i).name; };
-    QCOMPARE(fields, (QStringList{name(2) + "=1", name(0) + "=2", name(1) + "=3"}));
+    QCOMPARE(fields, (QStringList{name(2) + "=1", name(0) + "=2 hidden", name(1) + "=3"}));
     QCOMPARE(TfrmTableColumnsEdit::positionError({1, 2, 4}), QStringLiteral("序号不能大于3"));
     QCOMPARE(TfrmTableColumnsEdit::positionError({0, 1}), QStringLiteral("序号不能小于1"));
 }
@@ -431,6 +451,38 @@ void TestMasterDataWindows::treeMoveRefusedWhenItMakesACycle()
     window.setParentNode(QStringLiteral("61"), QStringLiteral("餐饮部"));
     QVERIFY(window.acSaveExecute());
     QCOMPARE(QueryValue(QStringLiteral("select ParentCode from BM where ID = 63")).toInt(), 61);
+}
+
+void TestMasterDataWindows::codeComboFillsOnDropDown()
+{
+    CustomerList list(QStringLiteral("客户资料"));
+    list.prepare();
+    ClientDataSet& kh = *list.ListDataSet;
+    QVERIFY(!kh.IsEmpty());
+    const qint64 id = kh.FieldByName(QStringLiteral("ID")).AsInteger();
+    QVERIFY(ExecSQL(QStringLiteral("update KH set Fenl = '老客户' where ID = ?"), {id}));
+    kh.Refresh();
+    QVERIFY(kh.Locate(QStringLiteral("ID"), id));
+
+    g_modal.push_back([](QDialog& d) {
+        auto& edit = static_cast<CustomerEdit&>(d);
+        [&] { QCOMPARE(edit.kind->count(), 0); }();
+        // Opening the list reads the code table but leaves the record's own value alone.
+        QTest::keyClick(edit.kind, Qt::Key_F4);
+        edit.kind->hidePopup();
+        [&] {
+            QCOMPARE(edit.kind->count(), 2);
+            QCOMPARE(edit.kind->itemText(0), QStringLiteral("企业客户"));
+            QCOMPARE(edit.kind->currentText(), QStringLiteral("老客户"));
+            QCOMPARE(edit.EditDataSet->State(), DataSetState::Browse);
+        }();
+        edit.kind->setCurrentIndex(1);
+        edit.btnOk_New->click();
+        return d.result();
+    });
+    list.aModify->trigger();
+    QCOMPARE(QueryValue(QStringLiteral("select Fenl from KH where ID = ?"), {id}).toString(),
+             QStringLiteral("个人客户"));
 }
 
 void TestMasterDataWindows::warehouseButtonEditKeepsChosenIdsInItsHint()

@@ -20,7 +20,7 @@ QString floatText(double value)
 
 double round2(double value)
 {
-    return std::round(QString::number(value * 100, 'g', 15).toDouble()) / 100;
+    return RoundTo(value, 2);
 }
 
 void CheckoutAmounts::start(const QString& dueText)

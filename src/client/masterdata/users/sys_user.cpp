@@ -1,8 +1,7 @@
 #include "client/masterdata/users/sys_user.h"
 
 #include "client/masterdata/field_binder.h"
-#include "client/masterdata/modal_runner.h"
-#include "client/masterdata/multi_select.h"
+#include "client/masterdata/proc_all_button.h"
 #include "client/rights/system_function_right.h"
 #include "client/session/client_dataset.h"
 #include "client/session/data_helpers.h"
@@ -18,6 +17,7 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableView>
 
 namespace lumo::client {
@@ -197,17 +197,10 @@ void TfrmSysUserEdit::SetDuplicateValue()
 
 void TfrmSysUserEdit::RzDBButtonEdit_GroupButtonClick()
 {
-    TMultiSelectFrm picker(this);
-    picker.PresetIDs = RzDBButtonEdit_Group->toolTip();
-    picker.FillChoices(QStringLiteral("GROUP"));
-    ModalRunner::exec(picker);
-    if (!picker.Confirmed)
-        return;
-    if (EditDataSet->State() == DataSetState::Browse)
-        EditDataSet->Edit();
-    EditDataSet->FieldByName(QStringLiteral("gID")).SetAsString(picker.ChosenIDs);
-    EditDataSet->FieldByName(QStringLiteral("gName")).SetAsString(picker.ChosenNames);
-    RzDBButtonEdit_Group->setToolTip(picker.ChosenIDs);
+    TProcAllButtonObj& chooser = TProcAllButtonObj::instance();
+    chooser.GroupTarget = EditDataSet;
+    const auto reset = qScopeGuard([&chooser] { chooser.GroupTarget = nullptr; });
+    chooser.ButtonEditClick(RzDBButtonEdit_Group);
 }
 
 void TfrmSysUserEdit::btnPrior_NewClick()
