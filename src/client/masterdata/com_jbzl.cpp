@@ -186,12 +186,8 @@ void TfrmComJbzl::buildLayout()
     left->setContentsMargins(0, 0, 0, 0);
     PanelControlHead = new QLabel(QStringLiteral("  所有部门"), PanelLeft);
     PanelControlHead->setObjectName(QStringLiteral("PanelControlHead"));
-    stDBTree1 = new QTreeView(PanelLeft);
-    stDBTree1->setObjectName(QStringLiteral("stDBTree1"));
-    stDBTree1->setHeaderHidden(true);
-    stDBTree1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     treeModel = new QStandardItemModel(this);
-    stDBTree1->setModel(treeModel);
+    stDBTree1 = newDataSetTreeView(PanelLeft, treeModel);
     connect(stDBTree1, &QTreeView::clicked, this, [this] { guarded(this, [this] { stDBTree1Click(); }); });
     left->addWidget(PanelControlHead);
     left->addWidget(stDBTree1);

@@ -4,6 +4,9 @@
 
 #include <QCollator>
 #include <QStandardItemModel>
+#include <QStyle>
+#include <QStyledItemDelegate>
+#include <QTreeView>
 
 #include <algorithm>
 
@@ -68,6 +71,46 @@ void fillTreeModel(QStandardItemModel& model, ClientDataSet& dataSet, const Tree
         else
             model.appendRow(items.value(node.key));
     }
+}
+
+namespace {
+
+class TreeNodeIconDelegate : public QStyledItemDelegate {
+public:
+    explicit TreeNodeIconDelegate(QTreeView* view)
+        : QStyledItemDelegate(view)
+        , m_view(view)
+    {
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        QStyle::StandardPixmap image = QStyle::SP_FileIcon;
+        if (index.model()->hasChildren(index))
+            image = m_view->isExpanded(index) ? QStyle::SP_DirOpenIcon : QStyle::SP_DirClosedIcon;
+        option->features |= QStyleOptionViewItem::HasDecoration;
+        option->icon = m_view->style()->standardIcon(image, nullptr, m_view);
+        const int size = m_view->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, m_view);
+        option->decorationSize = QSize(size, size);
+    }
+
+private:
+    QTreeView* m_view;
+};
+
+} // namespace
+
+QTreeView* newDataSetTreeView(QWidget* parent, QStandardItemModel* model)
+{
+    auto* view = new QTreeView(parent);
+    view->setObjectName(QStringLiteral("stDBTree1"));
+    view->setHeaderHidden(true);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setItemDelegate(new TreeNodeIconDelegate(view));
+    view->setModel(model);
+    return view;
 }
 
 QStandardItem* findTreeItem(QStandardItemModel& model, const QString& key)

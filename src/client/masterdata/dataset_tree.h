@@ -6,6 +6,8 @@
 
 class QStandardItemModel;
 class QStandardItem;
+class QTreeView;
+class QWidget;
 
 namespace lumo::client {
 
@@ -23,5 +25,8 @@ struct TreeFields {
 void fillTreeModel(QStandardItemModel& model, ClientDataSet& dataSet, const TreeFields& fields);
 ParentLinks parentLinks(ClientDataSet& dataSet, const TreeFields& fields);
 QStandardItem* findTreeItem(QStandardItemModel& model, const QString& key);
+// The read-only, headerless tree view of a dataset tree, showing `model`: a node with children
+// shows an open folder when expanded and a closed one when collapsed, a leaf a page.
+QTreeView* newDataSetTreeView(QWidget* parent, QStandardItemModel* model);
 
 } // namespace lumo::client

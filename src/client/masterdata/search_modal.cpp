@@ -21,12 +21,8 @@ TSearchModalFrm::TSearchModalFrm(QWidget* parent)
     setObjectName(QStringLiteral("SearchModalFrm"));
     setWindowTitle(QStringLiteral("查找模板"));
     auto* outer = new QVBoxLayout(this);
-    stDBTree1 = new QTreeView(this);
-    stDBTree1->setObjectName(QStringLiteral("stDBTree1"));
-    stDBTree1->setHeaderHidden(true);
-    stDBTree1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     treeModel = new QStandardItemModel(this);
-    stDBTree1->setModel(treeModel);
+    stDBTree1 = newDataSetTreeView(this, treeModel);
     outer->addWidget(stDBTree1, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);

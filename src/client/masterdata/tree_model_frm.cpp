@@ -103,12 +103,8 @@ void TTreeModelFrm::buildLayout()
     outer->addWidget(ToolBar1);
 
     auto* splitter = new QSplitter(this);
-    stDBTree1 = new QTreeView(splitter);
-    stDBTree1->setObjectName(QStringLiteral("stDBTree1"));
-    stDBTree1->setHeaderHidden(true);
-    stDBTree1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     treeModel = new QStandardItemModel(this);
-    stDBTree1->setModel(treeModel);
+    stDBTree1 = newDataSetTreeView(splitter, treeModel);
     RzPageTree = new QTabWidget(splitter);
     RzPageTree->setObjectName(QStringLiteral("RzPageTree"));
     TabSheetLB = new QWidget(RzPageTree);
