@@ -72,12 +72,15 @@ void TfrmTableColumnsEdit::FormShow()
     for (int i = 0; i < columns.FieldCount(); ++i)
         GridPX->setColumnHidden(i, true);
     auto* checkBoxes = new CheckBoxDelegate(GridPX);
+    int shownCount = 0;
     for (const auto& column : shown) {
         const int index = columns.FieldIndex(QLatin1String(column[0]));
         if (index < 0)
             continue;
         columns.FieldDefAt(index).displayLabel = QString::fromUtf8(column[1]);
         GridPX->setColumnHidden(index, false);
+        QHeaderView* header = GridPX->horizontalHeader();
+        header->moveSection(header->visualIndex(index), shownCount++);
         if (columns.FieldDefAt(index).type == FieldType::Boolean)
             GridPX->setItemDelegateForColumn(index, checkBoxes);
     }
