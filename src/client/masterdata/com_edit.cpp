@@ -2,9 +2,9 @@
 
 #include "client/masterdata/edit_controls_style.h"
 #include "client/masterdata/field_binder.h"
-#include "client/masterdata/guarded_call.h"
 #include "client/session/client_dataset.h"
 #include "client/session/data_helpers.h"
+#include "client/ui/guarded_call.h"
 #include "client/ui/message_box.h"
 
 #include <QCheckBox>

@@ -4,13 +4,13 @@
 #include "client/masterdata/dataset_tree.h"
 #include "client/masterdata/grid_output.h"
 #include "client/masterdata/grid_tools.h"
-#include "client/masterdata/guarded_call.h"
 #include "client/masterdata/modal_runner.h"
 #include "client/rights/global.h"
 #include "client/session/client_dataset.h"
 #include "client/session/client_settings.h"
 #include "client/session/data_helpers.h"
 #include "client/session/grid_sort.h"
+#include "client/ui/guarded_call.h"
 #include "client/ui/message_box.h"
 
 #include <QAction>

@@ -8,6 +8,7 @@
 #include "client/session/data_helpers.h"
 #include "client/session/server_connection.h"
 #include "client/session/tdata.h"
+#include "client/ui/guarded_call.h"
 #include "client/ui/message_box.h"
 
 #include <QAction>
@@ -86,13 +87,7 @@ QLabel* legendLabel(const char* name, const QString& caption, const QColor& colo
 
 template <typename Fn> void TableBoard::guarded(Fn&& fn)
 {
-    try {
-        fn();
-    } catch (const ServerError& e) {
-        MessageBox::error(this, e.message());
-    } catch (const std::exception& e) {
-        MessageBox::error(this, QString::fromUtf8(e.what()));
-    }
+    lumo::client::guarded(this, std::forward<Fn>(fn));
 }
 
 TableBoard::TableBoard(TData& dataModule, QWidget* parent)

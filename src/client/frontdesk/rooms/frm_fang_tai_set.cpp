@@ -5,6 +5,7 @@
 #include "client/frontdesk/rooms/room_setup.h"
 #include "client/session/server_connection.h"
 #include "client/session/tdata.h"
+#include "client/ui/guarded_call.h"
 #include "client/ui/message_box.h"
 
 #include <QHBoxLayout>
@@ -41,18 +42,6 @@ QTableView* readOnlyGrid(const char* name, QWidget* parent)
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->verticalHeader()->setDefaultSectionSize(20);
     return grid;
-}
-
-// Shows what a handler threw in the standard error box.
-template <typename Fn> void guarded(QWidget* parent, Fn&& fn)
-{
-    try {
-        fn();
-    } catch (const ServerError& e) {
-        MessageBox::error(parent, e.message());
-    } catch (const std::exception& e) {
-        MessageBox::error(parent, QString::fromUtf8(e.what()));
-    }
 }
 
 } // namespace
