@@ -1,8 +1,11 @@
 // The evening at one table — open, eight lines, check out — through the client data layer on
 // loopback versus the same statements stepped in-process; and a load run of many workstations
-// (`bench_evening --load [seconds]`, or LUMO_LOAD_SECONDS; 60 s by default) that reports flows per
-// second and latency per action, then checks that no bill number repeats, that every settled
-// bill's JE is the sum of its lines and that every table of a settled bill is free.
+// (`bench_evening --load [seconds] [--pace ms]`, or LUMO_LOAD_SECONDS; 60 s by default) that
+// reports flows per second and latency per action, then checks that no bill number repeats, that
+// every settled bill's JE is the sum of its lines and that every table of a settled bill is free.
+// Without --pace every workstation starts its next evening at once, which measures the server
+// saturated (latency is then mostly queueing); with --pace each starts one every `ms`, closer to
+// a waiter at a till.
 #include "test_server.h"
 
 #include "client/frontdesk/bill/bill_opening.h"
@@ -22,6 +25,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <latch>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -161,7 +165,7 @@ double percentile(std::vector<double> values, double p)
     return values[std::min(values.size() - 1, size_t(p * double(values.size())))];
 }
 
-int loadRun(int seconds, int workstations)
+int loadRun(int seconds, int workstations, int paceMs)
 {
     lumo::test::TestServer server;
     auto admin = server.signIn();
@@ -179,29 +183,40 @@ int loadRun(int seconds, int workstations)
     std::atomic<int> flows{0}, failures{0};
     std::atomic<bool> stop{false};
     std::vector<std::thread> threads;
-    QElapsedTimer wall;
-    wall.start();
+    // Everyone signs in first: sign-in hashes a password on purpose slowly, and is no part of an
+    // evening.
+    std::latch signedIn(workstations + 1);
     for (int i = 1; i <= workstations; ++i) {
         threads.emplace_back([&, i] {
             Timings mine;
+            std::unique_ptr<ServerConnection> cn;
             try {
-                auto cn = server.signIn();
-                ClientDataSet lines(QStringLiteral("CY_KD"));
-                lines.SetRemoteServer(cn.get());
-                lines.SetProviderName(QStringLiteral("pCY_KD"));
-                const QString table = QStringLiteral("L%1").arg(i, 2, 10, QLatin1Char('0'));
-                while (!stop.load()) {
-                    try {
-                        clientEvening(*cn, lines, table, &mine);
-                        ++flows;
-                    } catch (const std::exception& e) {
-                        ++failures;
-                        std::fprintf(stderr, "workstation %d: %s\n", i, e.what());
-                    }
-                }
+                cn = server.signIn();
             } catch (const std::exception& e) {
                 ++failures;
                 std::fprintf(stderr, "workstation %d cannot connect: %s\n", i, e.what());
+            }
+            signedIn.arrive_and_wait();
+            if (!cn)
+                return;
+            ClientDataSet lines(QStringLiteral("CY_KD"));
+            lines.SetRemoteServer(cn.get());
+            lines.SetProviderName(QStringLiteral("pCY_KD"));
+            const QString table = QStringLiteral("L%1").arg(i, 2, 10, QLatin1Char('0'));
+            // Paced workstations start at different moments, as tills do.
+            auto next = std::chrono::steady_clock::now() + std::chrono::milliseconds(paceMs * i / workstations);
+            while (!stop.load()) {
+                if (paceMs > 0) {
+                    std::this_thread::sleep_until(next);
+                    next += std::chrono::milliseconds(paceMs);
+                }
+                try {
+                    clientEvening(*cn, lines, table, &mine);
+                    ++flows;
+                } catch (const std::exception& e) {
+                    ++failures;
+                    std::fprintf(stderr, "workstation %d: %s\n", i, e.what());
+                }
             }
             std::lock_guard lock(merge);
             for (auto [to, from] : {std::pair{&all.open, &mine.open}, std::pair{&all.order, &mine.order},
@@ -209,14 +224,18 @@ int loadRun(int seconds, int workstations)
                 to->insert(to->end(), from->begin(), from->end());
         });
     }
+    signedIn.arrive_and_wait();
+    QElapsedTimer wall;
+    wall.start();
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
     stop = true;
     for (std::thread& t : threads)
         t.join();
     const double elapsed = double(wall.elapsed()) / 1000;
 
-    std::printf("load: %d workstations, %.1f s, %d flows (%.1f flows/s), %d failures\n", workstations, elapsed,
-                flows.load(), flows.load() / elapsed, failures.load());
+    std::printf("load: %d workstations, %s, %.1f s, %d flows (%.1f flows/s), %d failures\n", workstations,
+                paceMs > 0 ? qPrintable(QStringLiteral("one evening each every %1 ms").arg(paceMs)) : "no pause",
+                elapsed, flows.load(), flows.load() / elapsed, failures.load());
     for (const auto& [name, values] :
          {std::pair{"open", &all.open}, std::pair{"order", &all.order}, std::pair{"checkout", &all.checkout}})
         std::printf("  %-8s p50 %7.1f ms   p99 %7.1f ms\n", name, percentile(*values, 0.5), percentile(*values, 0.99));
@@ -243,15 +262,22 @@ int loadRun(int seconds, int workstations)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    bool load = false;
+    int seconds =
+        qEnvironmentVariableIsSet("LUMO_LOAD_SECONDS") ? qEnvironmentVariableIntValue("LUMO_LOAD_SECONDS") : 60;
+    int paceMs = 0;
     for (int i = 1; i < argc; ++i) {
+        const bool hasValue = i + 1 < argc && argv[i + 1][0] != '-';
         if (std::strcmp(argv[i], "--load") == 0) {
-            int seconds =
-                qEnvironmentVariableIsSet("LUMO_LOAD_SECONDS") ? qEnvironmentVariableIntValue("LUMO_LOAD_SECONDS") : 60;
-            if (i + 1 < argc)
-                seconds = std::atoi(argv[i + 1]);
-            return loadRun(std::max(1, seconds), 50);
+            load = true;
+            if (hasValue)
+                seconds = std::atoi(argv[++i]);
+        } else if (std::strcmp(argv[i], "--pace") == 0 && hasValue) {
+            paceMs = std::max(0, std::atoi(argv[++i]));
         }
     }
+    if (load)
+        return loadRun(std::max(1, seconds), 50, paceMs);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

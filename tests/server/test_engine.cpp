@@ -4,6 +4,7 @@
 
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sqlite3.h>
 
 using namespace lumo::server;
 
@@ -21,6 +22,7 @@ private slots:
     void logKeepsNewestFirstWithinLimit();
     void transactionRollsBackUnlessCommitted();
     void errorsCarryTheEngineMessage();
+    void cachedStatementsAreReusedAndForgetOldVerdicts();
 
 private:
     QTemporaryDir m_dir;
@@ -171,6 +173,38 @@ void TestEngine::errorsCarryTheEngineMessage()
     } catch (const engine::Error& e) {
         QVERIFY2(e.message().contains(QStringLiteral("no such table: NoSuchTable")), qPrintable(e.message()));
     }
+}
+
+void TestEngine::cachedStatementsAreReusedAndForgetOldVerdicts()
+{
+    const QString insert = QStringLiteral("insert into T (ID, MC) values (?, ?)");
+    sqlite3_stmt* first = nullptr;
+    {
+        engine::Statement statement = m_db->prepareCached(insert);
+        first = statement.handle();
+        statement.bindAll({60, QStringLiteral("a")});
+        QVERIFY(!statement.step());
+        // A second user of the same text while the first is busy gets its own statement.
+        engine::Statement busy = m_db->prepareCached(insert);
+        QVERIFY(busy.handle() != first);
+    }
+    {
+        // The kept statement comes back reset, with no bindings left from its last use.
+        engine::Statement statement = m_db->prepareCached(insert);
+        QCOMPARE(statement.handle(), first);
+        statement.bind(1, 61);
+        QVERIFY(!statement.step());
+    }
+    QCOMPARE(m_db->queryValue(QStringLiteral("select count(*) from T where ID = 61 and MC is null")).toInt(), 1);
+
+    // A new authorizer is asked again: nothing compiled under the old one is reused.
+    m_db->setAuthorizer([](int action, const char*, const char*, const char*, const char*) {
+        return action == SQLITE_INSERT ? SQLITE_DENY : SQLITE_OK;
+    });
+    QVERIFY_THROWS_EXCEPTION(engine::Error, m_db->prepareCached(insert));
+    m_db->setAuthorizer({});
+    m_db->prepareCached(insert);
+    m_db->execute(QStringLiteral("delete from T where ID in (60, 61)"));
 }
 
 QTEST_GUILESS_MAIN(TestEngine)

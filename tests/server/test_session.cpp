@@ -396,6 +396,19 @@ void TestSession::administrativeTablesNeedTheirRight()
     QVERIFY_THROWS_EXCEPTION(
         ServerError,
         clerk->call(op::Execute, args({{QStringLiteral("sql"), QStringLiteral("delete from CompanyInfo")}})));
+    // What a session keeps compiled is judged again when another user signs in on it.
+    auto shared = m_server->signIn();
+    QCborArray statements;
+    statements.append(
+        args({{QStringLiteral("sql"), QStringLiteral("update AppUser set uName = uName where ID = 900")}}));
+    const QCborMap batch = args({{QStringLiteral("statements"), statements}});
+    shared->call(op::ExecuteBatch, batch);
+    QCOMPARE(shared
+                 ->callValue(op::SignIn, args({{QStringLiteral("userCode"), QStringLiteral("CLERK")},
+                                               {QStringLiteral("password"), QString()}}))
+                 .toInteger(),
+             0);
+    QVERIFY_THROWS_EXCEPTION(ServerError, shared->call(op::ExecuteBatch, batch));
     // Granting the users right to the clerk's group lets the next sign-in write users.
     admin->call(op::Execute, args({{QStringLiteral("sql"), QStringLiteral("insert into Sys_GroupFuncRight "
                                                                           "(CompanyCode, UserGroupNo, FuncNodeNo, "

@@ -81,6 +81,7 @@ QCborMap ServerConnection::call(const QString& op, const QCborMap& args)
         throw ServerError(kConnectionError, QStringLiteral("与服务器的连接已断开"));
     const qint64 id = m_nextId++;
     m_socket->write(protocol::encodeFrame(protocol::encodeRequest(id, op, args)));
+    m_socket->flush();
 
     protocol::FrameReader& reader = *m_reader;
     const QDeadlineTimer deadline(m_timeoutMs);

@@ -51,6 +51,8 @@ void SessionWorker::readFrames()
             return;
         }
         m_socket->write(protocol::encodeFrame(m_datas->handle(request)));
+        // Send now rather than on the next turn of the event loop: the client is waiting.
+        m_socket->flush();
     }
 }
 

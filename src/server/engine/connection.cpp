@@ -29,31 +29,43 @@ Error::Error(const QString& message, int code, Kind kind)
 
 // ---------------------------------------------------------------- Statement
 
-Statement::Statement(Connection* connection, sqlite3_stmt* stmt)
+Statement::Statement(Connection* connection, sqlite3_stmt* stmt, bool cached)
     : m_connection(connection)
     , m_stmt(stmt)
+    , m_cached(cached)
 {
 }
 
 Statement::Statement(Statement&& other) noexcept
     : m_connection(std::exchange(other.m_connection, nullptr))
     , m_stmt(std::exchange(other.m_stmt, nullptr))
+    , m_cached(std::exchange(other.m_cached, false))
 {
 }
 
 Statement& Statement::operator=(Statement&& other) noexcept
 {
     if (this != &other) {
-        sqlite3_finalize(m_stmt);
+        release();
         m_connection = std::exchange(other.m_connection, nullptr);
         m_stmt = std::exchange(other.m_stmt, nullptr);
+        m_cached = std::exchange(other.m_cached, false);
     }
     return *this;
 }
 
 Statement::~Statement()
 {
-    sqlite3_finalize(m_stmt);
+    release();
+}
+
+void Statement::release()
+{
+    sqlite3_stmt* stmt = std::exchange(m_stmt, nullptr);
+    if (m_cached && m_connection && stmt)
+        m_connection->recycle(stmt);
+    else
+        sqlite3_finalize(stmt);
 }
 
 QString Statement::sql() const
@@ -262,6 +274,7 @@ Connection::Connection(Connection&& other) noexcept
     , m_path(std::move(other.m_path))
     , m_guard(std::move(other.m_guard))
     , m_authorizer(std::move(other.m_authorizer))
+    , m_idleStatements(std::exchange(other.m_idleStatements, {}))
 {
 }
 
@@ -269,6 +282,7 @@ Connection& Connection::operator=(Connection&& other) noexcept
 {
     if (this != &other) {
         close();
+        m_idleStatements = std::exchange(other.m_idleStatements, {});
         m_db = std::exchange(other.m_db, nullptr);
         m_path = std::move(other.m_path);
         m_guard = std::move(other.m_guard);
@@ -284,6 +298,7 @@ Connection::~Connection()
 
 void Connection::close()
 {
+    clearStatementCache();
     if (m_db) {
         sqlite3_close_v2(m_db);
         m_db = nullptr;
@@ -308,6 +323,7 @@ int authorizerTrampoline(void* user, int action, const char* a, const char* b, c
 
 void Connection::setAuthorizer(Authorizer authorizer)
 {
+    clearStatementCache();
     if (!authorizer) {
         sqlite3_set_authorizer(m_db, nullptr, nullptr);
         m_authorizer.reset();
@@ -331,19 +347,66 @@ Statement Connection::prepare(const QString& sql)
     return prepareChecked(sql);
 }
 
+Statement Connection::prepareCached(const QString& sql)
+{
+    if (!m_db)
+        throw Error(QStringLiteral("the database is not open"));
+    runGuard(sql);
+    return takeCached(sql);
+}
+
+void Connection::executeCached(const QString& sql)
+{
+    if (!m_db)
+        throw Error(QStringLiteral("the database is not open"));
+    Statement statement = takeCached(sql);
+    while (statement.step()) {
+    }
+}
+
+Statement Connection::takeCached(const QString& sql)
+{
+    const auto idle = m_idleStatements.find(sql);
+    if (idle != m_idleStatements.end()) {
+        sqlite3_stmt* stmt = idle.value();
+        m_idleStatements.erase(idle);
+        return Statement(this, stmt, true);
+    }
+    return prepareChecked(sql, true);
+}
+
+void Connection::recycle(sqlite3_stmt* stmt)
+{
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    if (!m_db || m_idleStatements.size() >= MaxCachedStatements) {
+        sqlite3_finalize(stmt);
+        return;
+    }
+    m_idleStatements.insert(QString::fromUtf8(sqlite3_sql(stmt)), stmt);
+}
+
+void Connection::clearStatementCache()
+{
+    for (sqlite3_stmt* stmt : std::as_const(m_idleStatements))
+        sqlite3_finalize(stmt);
+    m_idleStatements.clear();
+}
+
 Statement Connection::describe(const QString& sql)
 {
     if (!m_db)
         throw Error(QStringLiteral("the database is not open"));
-    return prepareChecked(sql);
+    return takeCached(sql);
 }
 
-Statement Connection::prepareChecked(const QString& sql)
+Statement Connection::prepareChecked(const QString& sql, bool cached)
 {
     const QByteArray utf8 = sql.toUtf8();
     sqlite3_stmt* stmt = nullptr;
     const char* tail = nullptr;
-    const int rc = sqlite3_prepare_v2(m_db, utf8.constData(), static_cast<int>(utf8.size()), &stmt, &tail);
+    const int rc = sqlite3_prepare_v3(m_db, utf8.constData(), static_cast<int>(utf8.size()),
+                                      cached ? SQLITE_PREPARE_PERSISTENT : 0, &stmt, &tail);
     if (rc != SQLITE_OK)
         throwError(rc);
     if (!stmt)
@@ -358,6 +421,7 @@ Statement Connection::prepareChecked(const QString& sql)
                 throw Error(QStringLiteral("only one statement may be run at a time"));
         }
     }
+    statement.m_cached = cached;
     return statement;
 }
 
@@ -440,14 +504,14 @@ QStringList Connection::columnNames(const QString& table)
 Transaction::Transaction(Connection& connection, Kind kind)
     : m_connection(connection)
 {
-    m_connection.executeScript(kind == Kind::Immediate ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
+    m_connection.executeCached(kind == Kind::Immediate ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
 }
 
 Transaction::~Transaction()
 {
     if (!m_done && m_connection.inTransaction()) {
         try {
-            m_connection.executeScript(QStringLiteral("ROLLBACK"));
+            m_connection.executeCached(QStringLiteral("ROLLBACK"));
         } catch (...) {
             // Nothing more can be done; the engine rolls back when the connection closes.
         }
@@ -456,7 +520,7 @@ Transaction::~Transaction()
 
 void Transaction::commit()
 {
-    m_connection.executeScript(QStringLiteral("COMMIT"));
+    m_connection.executeCached(QStringLiteral("COMMIT"));
     m_done = true;
 }
 

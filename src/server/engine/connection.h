@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <QHash>
+
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -76,10 +78,12 @@ public:
 
 private:
     friend class Connection;
-    Statement(Connection* connection, sqlite3_stmt* stmt);
+    Statement(Connection* connection, sqlite3_stmt* stmt, bool cached = false);
+    void release();
 
     Connection* m_connection = nullptr;
     sqlite3_stmt* m_stmt = nullptr;
+    bool m_cached = false; // goes back to the connection's cache instead of being finalized
 };
 
 class Connection {
@@ -110,7 +114,17 @@ public:
     void setAuthorizer(Authorizer authorizer);
 
     Statement prepare(const QString& sql);
-    // Prepares without the statement guard, for reading a query's column metadata only.
+    // As prepare(), but the compiled statement is kept when the Statement ends and handed out
+    // again for the same text: for the statements a server runs over and over (applies,
+    // batches), whose compilation (triggers included) costs more than running them. Compiled
+    // statements keep the authorizer's verdict, so the cache is cleared whenever the authorizer
+    // or the rights it reads change.
+    Statement prepareCached(const QString& sql);
+    // Runs a fixed statement of the server's own (a savepoint) from the cache, unguarded.
+    void executeCached(const QString& sql);
+    void clearStatementCache();
+    // Prepares without the statement guard, for reading a query's column metadata only; kept in
+    // the statement cache like prepareCached().
     Statement describe(const QString& sql);
     // Runs one statement with parameters to completion; returns the number of rows changed.
     qint64 execute(const QString& sql, const QVariantList& params = {});
@@ -131,12 +145,17 @@ private:
     friend class Statement;
     [[noreturn]] void throwError(int rc, const QString& context = {}) const;
     void runGuard(const QString& sql);
-    Statement prepareChecked(const QString& sql);
+    Statement prepareChecked(const QString& sql, bool cached = false);
+    Statement takeCached(const QString& sql);
+    void recycle(sqlite3_stmt* stmt);
+
+    static constexpr int MaxCachedStatements = 64;
 
     sqlite3* m_db = nullptr;
     QString m_path;
     StatementGuard m_guard;
     std::unique_ptr<Authorizer> m_authorizer;
+    QMultiHash<QString, sqlite3_stmt*> m_idleStatements;
 };
 
 // Rolls back unless commit() was called.

@@ -167,7 +167,7 @@ QString returningClause(const BaseTable& base)
 // Runs one generated statement; returns the rows it touched as {field: value} maps.
 QList<QCborMap> run(engine::Connection& db, const BaseTable& base, const QString& sql, const QVariantList& params)
 {
-    engine::Statement statement = db.prepare(sql);
+    engine::Statement statement = db.prepareCached(sql);
     statement.bindAll(params);
     QList<QCborMap> rows;
     while (statement.step()) {
@@ -248,10 +248,10 @@ ApplyResult applyChanges(engine::Connection& db, const QString& query, UpdateMod
     for (qsizetype i = 0; i < changes.size(); ++i) {
         // Each row in its own savepoint: a row that fails, or touches more than one row, leaves
         // no trace while the others go on.
-        db.executeScript(QStringLiteral("SAVEPOINT apply_row"));
+        db.executeCached(QStringLiteral("SAVEPOINT apply_row"));
         try {
             const QCborMap values = applyOne(db, base, mode, changes.at(i).toMap());
-            db.executeScript(QStringLiteral("RELEASE apply_row"));
+            db.executeCached(QStringLiteral("RELEASE apply_row"));
             if (!values.isEmpty()) {
                 QCborMap refreshed;
                 refreshed.insert(QStringLiteral("index"), i);
@@ -259,7 +259,8 @@ ApplyResult applyChanges(engine::Connection& db, const QString& query, UpdateMod
                 result.refreshed.append(refreshed);
             }
         } catch (const engine::Error& error) {
-            db.executeScript(QStringLiteral("ROLLBACK TO apply_row; RELEASE apply_row"));
+            db.executeCached(QStringLiteral("ROLLBACK TO apply_row"));
+            db.executeCached(QStringLiteral("RELEASE apply_row"));
             ++result.errorCount;
             QCborMap entry;
             entry.insert(QStringLiteral("index"), i);

@@ -408,6 +408,11 @@ QCborMap TDatas::signIn(const QCborMap& args)
     userMap.insert(QStringLiteral("uName"), user.name);
     userMap.insert(QStringLiteral("gID"), user.groups);
     m_user = std::move(user);
+    // Compiled statements carry the previous user's verdicts.
+    if (m_system)
+        m_system->clearStatementCache();
+    if (m_account)
+        m_account->clearStatementCache();
     QCborMap result = valueResult(0);
     result.insert(QStringLiteral("user"), userMap);
     return result;
@@ -603,7 +608,7 @@ QCborMap TDatas::executeBatch(const QCborMap& args)
     engine::Transaction transaction(db);
     for (const QCborValue& item : statements) {
         const QCborMap entry = item.toMap();
-        engine::Statement statement = db.prepare(argText(entry, QStringLiteral("sql")));
+        engine::Statement statement = db.prepareCached(argText(entry, QStringLiteral("sql")));
         statement.bindAll(paramsOf(entry));
         QCborArray rows;
         providers::readRows(statement, -1, &rows);
