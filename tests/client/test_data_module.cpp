@@ -198,10 +198,11 @@ void TestDataModule::billNumbersFollowTheCounter()
         ExecSQL(QStringLiteral("update MaxBillNo set MaxNo = 0 where TableName = ?"), {QStringLiteral("T2202403")}));
     QCOMPARE(nextBillNo(m_data->cn(), QStringLiteral("X"), QStringLiteral("2024-03-15"), QStringLiteral("T2"), false),
              QStringLiteral("X20240300001"));
+    // The 10000th number of a month grows a digit rather than repeating the month's first.
     QVERIFY(ExecSQL(QStringLiteral("update MaxBillNo set MaxNo = 10000 where TableName = ?"),
                     {QStringLiteral("T2202403")}));
     QCOMPARE(nextBillNo(m_data->cn(), QStringLiteral("BX"), QStringLiteral("2024-03-15"), QStringLiteral("T2"), false),
-             QStringLiteral("BX2024030000"));
+             QStringLiteral("BX20240310000"));
 }
 
 void TestDataModule::concurrentClientsNeverShareABillNumber()

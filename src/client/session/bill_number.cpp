@@ -56,7 +56,10 @@ QString nextBillNo(ServerConnection& connection, const QString& prefix, const QS
     if (number <= 0)
         number = 1;
     const int width = prefix == QLatin1String("X") ? 5 : 4;
-    return stamp + ZeroPad(QString::number(number), width);
+    // Past the width the number keeps all its digits: cutting it to the last ones would issue
+    // a number of this month again.
+    const QString digits = QString::number(number);
+    return stamp + (digits.size() > width ? digits : ZeroPad(digits, width));
 }
 
 void NextBillNo(const QString& prefix, const QString& date, const QString& counterTable, QString* result, bool preview,

@@ -7,8 +7,8 @@ namespace lumo::client {
 class ClientDataSet;
 class ServerConnection;
 
-// Document numbers: prefix + yyyy + MM + a running number per month (four digits, five for
-// prefix "X"; only the last digits are kept, so the 10000th number of a month wraps to 0000).
+// Document numbers: prefix + yyyy + MM + a running number per month, padded to four digits
+// (five for prefix "X"); a month past 9999 keeps counting with more digits, never starting over.
 // The counter row in MaxBillNo is keyed counterTable + yyyy + MM and holds the next number.
 // Drawing a number is one server transaction, so two workstations never get the same one.
 // A preview leaves an existing counter alone; a missing one is created at 1 so that the next
