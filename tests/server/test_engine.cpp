@@ -197,10 +197,13 @@ void TestEngine::cachedStatementsAreReusedAndForgetOldVerdicts()
     }
     QCOMPARE(m_db->queryValue(QStringLiteral("select count(*) from T where ID = 61 and MC is null")).toInt(), 1);
 
-    // A new authorizer is asked again: nothing compiled under the old one is reused.
+    // A new authorizer is asked again: nothing compiled under the old one is reused, not even
+    // a statement that was in use while the authorizer changed.
+    engine::Statement inUse = m_db->prepareCached(insert);
     m_db->setAuthorizer([](int action, const char*, const char*, const char*, const char*) {
         return action == SQLITE_INSERT ? SQLITE_DENY : SQLITE_OK;
     });
+    inUse = engine::Statement();
     QVERIFY_THROWS_EXCEPTION(engine::Error, m_db->prepareCached(insert));
     m_db->setAuthorizer({});
     m_db->prepareCached(insert);

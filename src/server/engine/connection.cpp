@@ -33,6 +33,7 @@ Statement::Statement(Connection* connection, sqlite3_stmt* stmt, bool cached)
     : m_connection(connection)
     , m_stmt(stmt)
     , m_cached(cached)
+    , m_generation(connection ? connection->m_generation : 0)
 {
 }
 
@@ -40,6 +41,7 @@ Statement::Statement(Statement&& other) noexcept
     : m_connection(std::exchange(other.m_connection, nullptr))
     , m_stmt(std::exchange(other.m_stmt, nullptr))
     , m_cached(std::exchange(other.m_cached, false))
+    , m_generation(other.m_generation)
 {
 }
 
@@ -50,6 +52,7 @@ Statement& Statement::operator=(Statement&& other) noexcept
         m_connection = std::exchange(other.m_connection, nullptr);
         m_stmt = std::exchange(other.m_stmt, nullptr);
         m_cached = std::exchange(other.m_cached, false);
+        m_generation = other.m_generation;
     }
     return *this;
 }
@@ -63,7 +66,7 @@ void Statement::release()
 {
     sqlite3_stmt* stmt = std::exchange(m_stmt, nullptr);
     if (m_cached && m_connection && stmt)
-        m_connection->recycle(stmt);
+        m_connection->recycle(stmt, m_generation);
     else
         sqlite3_finalize(stmt);
 }
@@ -275,6 +278,7 @@ Connection::Connection(Connection&& other) noexcept
     , m_guard(std::move(other.m_guard))
     , m_authorizer(std::move(other.m_authorizer))
     , m_idleStatements(std::exchange(other.m_idleStatements, {}))
+    , m_generation(other.m_generation)
 {
 }
 
@@ -283,6 +287,7 @@ Connection& Connection::operator=(Connection&& other) noexcept
     if (this != &other) {
         close();
         m_idleStatements = std::exchange(other.m_idleStatements, {});
+        m_generation = other.m_generation;
         m_db = std::exchange(other.m_db, nullptr);
         m_path = std::move(other.m_path);
         m_guard = std::move(other.m_guard);
@@ -375,11 +380,11 @@ Statement Connection::takeCached(const QString& sql)
     return prepareChecked(sql, true);
 }
 
-void Connection::recycle(sqlite3_stmt* stmt)
+void Connection::recycle(sqlite3_stmt* stmt, quint64 generation)
 {
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
-    if (!m_db || m_idleStatements.size() >= MaxCachedStatements) {
+    if (!m_db || generation != m_generation || m_idleStatements.size() >= MaxCachedStatements) {
         sqlite3_finalize(stmt);
         return;
     }
@@ -388,6 +393,7 @@ void Connection::recycle(sqlite3_stmt* stmt)
 
 void Connection::clearStatementCache()
 {
+    ++m_generation;
     for (sqlite3_stmt* stmt : std::as_const(m_idleStatements))
         sqlite3_finalize(stmt);
     m_idleStatements.clear();

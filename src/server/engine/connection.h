@@ -83,7 +83,8 @@ private:
 
     Connection* m_connection = nullptr;
     sqlite3_stmt* m_stmt = nullptr;
-    bool m_cached = false; // goes back to the connection's cache instead of being finalized
+    bool m_cached = false;    // goes back to the connection's cache instead of being finalized
+    quint64 m_generation = 0; // the cache generation it was compiled in
 };
 
 class Connection {
@@ -118,7 +119,7 @@ public:
     // again for the same text: for the statements a server runs over and over (applies,
     // batches), whose compilation (triggers included) costs more than running them. Compiled
     // statements keep the authorizer's verdict, so the cache is cleared whenever the authorizer
-    // or the rights it reads change.
+    // or the rights it reads change (statements in use then are not kept when they end).
     Statement prepareCached(const QString& sql);
     // Runs a fixed statement of the server's own (a savepoint) from the cache, unguarded.
     void executeCached(const QString& sql);
@@ -147,7 +148,7 @@ private:
     void runGuard(const QString& sql);
     Statement prepareChecked(const QString& sql, bool cached = false);
     Statement takeCached(const QString& sql);
-    void recycle(sqlite3_stmt* stmt);
+    void recycle(sqlite3_stmt* stmt, quint64 generation);
 
     static constexpr int MaxCachedStatements = 64;
 
@@ -156,6 +157,8 @@ private:
     StatementGuard m_guard;
     std::unique_ptr<Authorizer> m_authorizer;
     QMultiHash<QString, sqlite3_stmt*> m_idleStatements;
+    // Bumped by clearStatementCache(): statements in use then are finalized when they end.
+    quint64 m_generation = 0;
 };
 
 // Rolls back unless commit() was called.

@@ -311,6 +311,21 @@ void TDatas::closeCursor(std::map<qint64, OpenCursor>::iterator it)
     m_cursors.erase(it);
 }
 
+// Compiled statements carry the verdicts of the user they were compiled for.
+void TDatas::forgetCompiledStatements()
+{
+    if (m_system)
+        m_system->clearStatementCache();
+    if (m_account)
+        m_account->clearStatementCache();
+    for (const auto& reader : m_idleReaders)
+        reader->clearStatementCache();
+    for (auto& [id, open] : m_cursors) {
+        if (open.connection)
+            open.connection->clearStatementCache();
+    }
+}
+
 void TDatas::closeAccount()
 {
     for (auto it = m_cursors.begin(); it != m_cursors.end();) {
@@ -408,11 +423,7 @@ QCborMap TDatas::signIn(const QCborMap& args)
     userMap.insert(QStringLiteral("uName"), user.name);
     userMap.insert(QStringLiteral("gID"), user.groups);
     m_user = std::move(user);
-    // Compiled statements carry the previous user's verdicts.
-    if (m_system)
-        m_system->clearStatementCache();
-    if (m_account)
-        m_account->clearStatementCache();
+    forgetCompiledStatements();
     QCborMap result = valueResult(0);
     result.insert(QStringLiteral("user"), userMap);
     return result;
@@ -503,7 +514,7 @@ QCborMap TDatas::open(const QCborMap& args)
     if (def.source == providers::Source::Account)
         ownReader = takeReader();
     engine::Connection& reader = ownReader ? *ownReader : systemDb();
-    engine::Statement statement = reader.prepare(sql);
+    engine::Statement statement = reader.prepareCached(sql);
     if (!statement.isReadOnly()) {
         // A command that writes runs to completion where writes belong, and opens no cursor.
         if (def.readOnly || !signedIn)

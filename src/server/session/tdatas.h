@@ -81,6 +81,7 @@ private:
     // Connections for cursors on the account set, kept for reuse.
     std::unique_ptr<engine::Connection> takeReader();
     void returnReader(std::unique_ptr<engine::Connection> reader);
+    void forgetCompiledStatements();
     engine::Connection openGuarded(const QString& path, bool readOnly);
     void closeAccount();
     void closeCursor(std::map<qint64, OpenCursor>::iterator it);
