@@ -102,7 +102,7 @@ private:
 
 } // namespace
 
-QTreeView* newDataSetTreeView(QWidget* parent, QStandardItemModel* model)
+QTreeView* newDataSetTreeView(QWidget* parent, QStandardItemModel* model, TreeExpansion expansion)
 {
     auto* view = new QTreeView(parent);
     view->setObjectName(QStringLiteral("stDBTree1"));
@@ -110,7 +110,24 @@ QTreeView* newDataSetTreeView(QWidget* parent, QStandardItemModel* model)
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->setItemDelegate(new TreeNodeIconDelegate(view));
     view->setModel(model);
+    if (expansion == TreeExpansion::Exclusive) {
+        QObject::connect(view, &QTreeView::expanded, view, [view](const QModelIndex& opened) {
+            const QModelIndex parentIndex = opened.parent();
+            const QAbstractItemModel* items = opened.model();
+            for (int row = 0; row < items->rowCount(parentIndex); ++row) {
+                const QModelIndex sibling = items->index(row, 0, parentIndex);
+                if (sibling != opened && view->isExpanded(sibling))
+                    view->collapse(sibling);
+            }
+        });
+    }
     return view;
+}
+
+void expandWholeTree(QTreeView* view)
+{
+    const QSignalBlocker quiet(view);
+    view->expandAll();
 }
 
 QStandardItem* findTreeItem(QStandardItemModel& model, const QString& key)

@@ -26,7 +26,13 @@ void fillTreeModel(QStandardItemModel& model, ClientDataSet& dataSet, const Tree
 ParentLinks parentLinks(ClientDataSet& dataSet, const TreeFields& fields);
 QStandardItem* findTreeItem(QStandardItemModel& model, const QString& key);
 // The read-only, headerless tree view of a dataset tree, showing `model`: a node with children
-// shows an open folder when expanded and a closed one when collapsed, a leaf a page.
-QTreeView* newDataSetTreeView(QWidget* parent, QStandardItemModel* model);
+// shows an open folder when expanded and a closed one when collapsed, a leaf a page. With
+// exclusive expansion, opening a branch closes its open siblings.
+enum class TreeExpansion { Free, Exclusive };
+QTreeView* newDataSetTreeView(QWidget* parent, QStandardItemModel* model,
+                              TreeExpansion expansion = TreeExpansion::Exclusive);
+// Opens every branch, as a window does when it shows its tree; exclusive expansion governs only
+// what the person opens afterwards.
+void expandWholeTree(QTreeView* view);
 
 } // namespace lumo::client

@@ -22,7 +22,7 @@ TSearchModalFrm::TSearchModalFrm(QWidget* parent)
     setWindowTitle(QStringLiteral("查找模板"));
     auto* outer = new QVBoxLayout(this);
     treeModel = new QStandardItemModel(this);
-    stDBTree1 = newDataSetTreeView(this, treeModel);
+    stDBTree1 = newDataSetTreeView(this, treeModel, TreeExpansion::Free);
     outer->addWidget(stDBTree1, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -56,7 +56,7 @@ void TSearchModalFrm::prepare()
     if (!cdsSearch->Active())
         cdsSearch->Open();
     fillTreeModel(*treeModel, *cdsSearch, m_fields);
-    stDBTree1->expandAll();
+    expandWholeTree(stDBTree1);
     if (treeModel->rowCount() > 0)
         stDBTree1->setCurrentIndex(treeModel->index(0, 0));
 }

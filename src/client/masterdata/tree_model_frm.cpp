@@ -255,7 +255,7 @@ void TTreeModelFrm::rebuildTree()
     const QString key = selectedKey();
     m_moving = true;
     fillTreeModel(*treeModel, *dsMast, Tree);
-    stDBTree1->expandAll();
+    expandWholeTree(stDBTree1);
     if (!key.isEmpty())
         selectNode(key);
     else if (treeModel->rowCount() > 0)

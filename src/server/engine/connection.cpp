@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 #include <utility>
 
 namespace lumo::server::engine {
@@ -287,7 +289,8 @@ Connection& Connection::operator=(Connection&& other) noexcept
     if (this != &other) {
         close();
         m_idleStatements = std::exchange(other.m_idleStatements, {});
-        m_generation = other.m_generation;
+        // Statements still alive from the closed database must never enter the new cache.
+        m_generation = std::max(m_generation, other.m_generation) + 1;
         m_db = std::exchange(other.m_db, nullptr);
         m_path = std::move(other.m_path);
         m_guard = std::move(other.m_guard);

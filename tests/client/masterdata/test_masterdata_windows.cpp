@@ -27,10 +27,12 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStandardItemModel>
 #include <QTabBar>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QTreeView>
 #include <QtTest>
 
 #include <deque>
@@ -451,6 +453,24 @@ void TestMasterDataWindows::treeMoveRefusedWhenItMakesACycle()
     window.setParentNode(QStringLiteral("61"), QStringLiteral("餐饮部"));
     QVERIFY(window.acSaveExecute());
     QCOMPARE(QueryValue(QStringLiteral("select ParentCode from BM where ID = 63")).toInt(), 61);
+
+    // The tree shows fully expanded; after that one branch is open at a time: opening 厨房
+    // closes its sibling 餐饮部.
+    QVERIFY(ExecSQL(QStringLiteral("insert into BM (ID, ParentCode, MC, ZT) values (71, 1, '厨房', 0), "
+                                   "(72, 71, '热菜间', 0)")));
+    window.show();
+    window.dsMast->Refresh();
+    window.rebuildTree();
+    QCoreApplication::processEvents();
+    const QModelIndex dining = findTreeItem(*window.treeModel, QStringLiteral("61"))->index();
+    const QModelIndex kitchen = findTreeItem(*window.treeModel, QStringLiteral("71"))->index();
+    QVERIFY(window.stDBTree1->isExpanded(dining));
+    QVERIFY(window.stDBTree1->isExpanded(kitchen));
+    window.stDBTree1->collapse(kitchen);
+    window.stDBTree1->expand(kitchen);
+    QVERIFY(window.stDBTree1->isExpanded(kitchen));
+    QVERIFY(!window.stDBTree1->isExpanded(dining));
+    QVERIFY(ExecSQL(QStringLiteral("delete from BM where ID in (71, 72)")));
 }
 
 void TestMasterDataWindows::codeComboFillsOnDropDown()
