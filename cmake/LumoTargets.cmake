@@ -10,6 +10,11 @@ function(lumo_apply_settings target)
             -fno-sanitize-recover=undefined)
         target_link_options(${target} PRIVATE -fsanitize=address,undefined)
     endif()
+    if(LUMO_BUILD_FUZZ)
+        # The fuzzers steer by the coverage of the code they reach and catch its memory errors,
+        # so everything they link is instrumented, not only their own files.
+        target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+    endif()
 endfunction()
 
 # Targets share one precompiled header per kind (core, widgets) instead of building one
