@@ -1,14 +1,13 @@
 #include "client/rights/popedom_window.h"
 
+#include "client/session/batch.h"
 #include "client/session/client_dataset.h"
 #include "client/session/data_helpers.h"
 #include "client/session/server_connection.h"
 #include "client/session/tdata.h"
 #include "client/ui/message_box.h"
-#include "common/protocol.h"
 
 #include <QAction>
-#include <QCborArray>
 #include <QDate>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -26,14 +25,6 @@ namespace {
 
 const QString kCompany = QStringLiteral("LUMO");
 TfrmPopedom::GroupDialog g_groupDialog;
-
-QCborMap statement(const QString& sql, const QVariantList& params)
-{
-    QCborMap map;
-    map.insert(QStringLiteral("sql"), sql);
-    map.insert(QStringLiteral("params"), protocol::toCborArray(params));
-    return map;
-}
 
 void setSubtree(QTreeWidgetItem* item, Qt::CheckState state, const std::function<void(QTreeWidgetItem*)>& each)
 {
@@ -378,15 +369,14 @@ void TfrmPopedom::applyRights()
     storeOperations();
     const qint64 group = m_groupId.toLongLong();
     const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
-    QCborArray statements;
-    statements.append(statement(QStringLiteral("delete from Sys_GroupFuncRight where CompanyCode=? and UserGroupNo=?"),
-                                {kCompany, group}));
+    QList<BatchStatement> statements;
+    statements.append(
+        {QStringLiteral("delete from Sys_GroupFuncRight where CompanyCode=? and UserGroupNo=?"), {kCompany, group}});
     std::function<void(QTreeWidgetItem*)> collect = [&](QTreeWidgetItem* node) {
         if (node->checkState(0) == Qt::Checked && !node->data(0, ObjectName).toString().isEmpty()) {
-            statements.append(
-                statement(QStringLiteral("insert into Sys_GroupFuncRight values(?,?,?,?,?,?)"),
-                          {kCompany, group, node->data(0, NodeNo).toString(), node->data(0, ObjectName).toString(),
-                           node->data(0, FuncItems).toString(), today}));
+            statements.append({QStringLiteral("insert into Sys_GroupFuncRight values(?,?,?,?,?,?)"),
+                               {kCompany, group, node->data(0, NodeNo).toString(), node->data(0, ObjectName).toString(),
+                                node->data(0, FuncItems).toString(), today}});
         }
         for (int i = 0; i < node->childCount(); ++i)
             collect(node->child(i));
@@ -394,9 +384,7 @@ void TfrmPopedom::applyRights()
     for (int i = 0; i < m_functions->topLevelItemCount(); ++i)
         collect(m_functions->topLevelItem(i));
     try {
-        QCborMap args;
-        args.insert(QStringLiteral("statements"), statements);
-        m_data.cn().call(protocol::op::ExecuteBatch, args);
+        executeBatch(m_data.cn(), statements);
     } catch (const ServerError& e) {
         MessageBox::error(this, e.message());
         return;
@@ -429,14 +417,11 @@ void TfrmPopedom::deleteGroup()
                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
         return;
     const qint64 group = m_groupId.toLongLong();
-    QCborArray statements;
-    statements.append(statement(QStringLiteral("delete from AppUserGroup where ID=?"), {group}));
-    statements.append(statement(QStringLiteral("delete from Sys_GroupFuncRight where CompanyCode=? and UserGroupNo=?"),
-                                {kCompany, group}));
     try {
-        QCborMap args;
-        args.insert(QStringLiteral("statements"), statements);
-        m_data.cn().call(protocol::op::ExecuteBatch, args);
+        executeBatch(m_data.cn(), {{QStringLiteral("delete from AppUserGroup where ID=?"), {group}},
+                                   {QStringLiteral("delete from Sys_GroupFuncRight where CompanyCode=? and "
+                                                   "UserGroupNo=?"),
+                                    {kCompany, group}}});
     } catch (const ServerError& e) {
         MessageBox::error(this, e.message());
         return;

@@ -1,27 +1,12 @@
 #include "client/session/bill_number.h"
 
+#include "client/session/batch.h"
 #include "client/session/client_dataset.h"
 #include "client/session/data_helpers.h"
 #include "client/session/dataset_error.h"
 #include "client/session/server_connection.h"
-#include "common/protocol.h"
-
-#include <QCborArray>
-#include <QCborMap>
 
 namespace lumo::client {
-
-namespace {
-
-QCborMap statement(const QString& sql, const QString& key)
-{
-    QCborMap entry;
-    entry.insert(QStringLiteral("sql"), sql);
-    entry.insert(QStringLiteral("params"), QCborArray{key});
-    return entry;
-}
-
-} // namespace
 
 QString nextBillNo(ServerConnection& connection, const QString& prefix, const QString& date,
                    const QString& counterTable, bool preview)
@@ -31,28 +16,25 @@ QString nextBillNo(ServerConnection& connection, const QString& prefix, const QS
     const QString stamp = prefix + year + month;
     const QString key = counterTable + year + month;
 
-    QCborArray statements;
+    QList<BatchStatement> statements;
     if (preview) {
-        statements.append(statement(QStringLiteral("INSERT INTO MaxBillNo (TableName, MaxNo) VALUES (?, 1) "
-                                                   "ON CONFLICT(TableName) DO NOTHING"),
-                                    key));
-        statements.append(statement(QStringLiteral("SELECT MaxNo FROM MaxBillNo WHERE TableName = ?"), key));
+        statements.append({QStringLiteral("INSERT INTO MaxBillNo (TableName, MaxNo) VALUES (?, 1) "
+                                          "ON CONFLICT(TableName) DO NOTHING"),
+                           {key}});
+        statements.append({QStringLiteral("SELECT MaxNo FROM MaxBillNo WHERE TableName = ?"), {key}});
     } else {
         // A new counter issues 1 and keeps 2; an existing one issues MaxNo (0 counts as 1)
         // and keeps the next; read and advance happen in the same statement.
-        statements.append(statement(QStringLiteral("INSERT INTO MaxBillNo (TableName, MaxNo) VALUES (?, 2) "
-                                                   "ON CONFLICT(TableName) DO UPDATE SET MaxNo = "
-                                                   "max(ifnull(MaxNo, 0), 1) + 1 RETURNING MaxNo - 1"),
-                                    key));
+        statements.append({QStringLiteral("INSERT INTO MaxBillNo (TableName, MaxNo) VALUES (?, 2) "
+                                          "ON CONFLICT(TableName) DO UPDATE SET MaxNo = "
+                                          "max(ifnull(MaxNo, 0), 1) + 1 RETURNING MaxNo - 1"),
+                           {key}});
     }
-    QCborMap args;
-    args.insert(QStringLiteral("statements"), statements);
-    const QCborArray results =
-        connection.call(protocol::op::ExecuteBatch, args).value(QStringLiteral("results")).toArray();
-    const QCborArray rows = results.last().toMap().value(QStringLiteral("rows")).toArray();
+    const QList<BatchResult> results = executeBatch(connection, statements);
+    const QList<QVariantList> rows = results.isEmpty() ? QList<QVariantList>() : results.last().rows;
     if (rows.isEmpty())
         throw DataSetError(QStringLiteral("单据编号计数器%1无法读取").arg(key));
-    qint64 number = qRound64(rows.at(0).toArray().at(0).toDouble(rows.at(0).toArray().at(0).toInteger()));
+    qint64 number = qRound64(rows.first().value(0).toDouble());
     if (number <= 0)
         number = 1;
     const int width = prefix == QLatin1String("X") ? 5 : 4;

@@ -1,10 +1,7 @@
 #include "client/frontdesk/bill/guarded_batch.h"
 
 #include "client/session/server_connection.h"
-#include "common/protocol.h"
 
-#include <QCborArray>
-#include <QCborMap>
 #include <QRegularExpression>
 
 namespace lumo::client {
@@ -38,18 +35,8 @@ QList<BatchResult> runBatch(ServerConnection& connection, QList<BatchStatement> 
 {
     if (testHook())
         testHook()(statements);
-    QCborArray wire;
-    for (const BatchStatement& statement : statements) {
-        QCborMap entry;
-        entry.insert(QStringLiteral("sql"), statement.sql);
-        entry.insert(QStringLiteral("params"), protocol::toCborArray(statement.params));
-        wire.append(entry);
-    }
-    QCborMap args;
-    args.insert(QStringLiteral("statements"), wire);
-    QCborMap reply;
     try {
-        reply = connection.call(protocol::op::ExecuteBatch, args);
+        return executeBatch(connection, statements);
     } catch (const ServerError& error) {
         static const QRegularExpression refused(QStringLiteral("'%1([^']*)'").arg(kReasonPrefix));
         const QRegularExpressionMatch match = refused.match(error.message());
@@ -57,16 +44,6 @@ QList<BatchResult> runBatch(ServerConnection& connection, QList<BatchStatement> 
             throw BatchRefused(match.captured(1));
         throw;
     }
-    QList<BatchResult> results;
-    for (const QCborValue& item : reply.value(QStringLiteral("results")).toArray()) {
-        const QCborMap map = item.toMap();
-        BatchResult result;
-        result.rowsAffected = map.value(QStringLiteral("rowsAffected")).toInteger();
-        for (const QCborValue& row : map.value(QStringLiteral("rows")).toArray())
-            result.rows.append(protocol::fromCborArray(row.toArray()));
-        results.append(result);
-    }
-    return results;
 }
 
 void setBatchTestHook(BatchTestHook hook)

@@ -1,25 +1,11 @@
 #pragma once
 
-#include <QList>
-#include <QString>
-#include <QVariantList>
+#include "client/session/batch.h"
 
 #include <functional>
 #include <stdexcept>
 
 namespace lumo::client {
-
-class ServerConnection;
-
-struct BatchStatement {
-    QString sql;
-    QVariantList params;
-};
-
-struct BatchResult {
-    qint64 rowsAffected = 0;
-    QList<QVariantList> rows;
-};
 
 // A statement that fails, and so rolls the whole batch back, unless `condition` holds at that
 // point of the transaction. SQLite has no RAISE outside triggers; a JSON path error is a

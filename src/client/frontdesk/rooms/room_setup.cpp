@@ -1,9 +1,6 @@
 #include "client/frontdesk/rooms/room_setup.h"
 
-#include "client/session/server_connection.h"
-#include "common/protocol.h"
-
-#include <QCborArray>
+#include "client/session/batch.h"
 
 namespace lumo::client {
 
@@ -12,34 +9,18 @@ namespace {
 // A table carries an open bill while it holds a bill number or is marked occupied.
 const QString kOpenBill = QStringLiteral("(ifnull(DJBH, '') <> '' or Status = '占用')");
 
-QCborMap statement(const QString& sql, const QVariantList& params)
-{
-    QCborMap map;
-    map.insert(QStringLiteral("sql"), sql);
-    map.insert(QStringLiteral("params"), protocol::toCborArray(params));
-    return map;
-}
-
-QCborArray callBatch(ServerConnection& connection, const QCborArray& statements)
-{
-    QCborMap args;
-    args.insert(QStringLiteral("statements"), statements);
-    return connection.call(protocol::op::ExecuteBatch, args).value(QStringLiteral("results")).toArray();
-}
-
 // One transaction; the rows each statement changed.
-QList<qint64> runBatch(ServerConnection& connection, const QCborArray& statements)
+QList<qint64> runBatch(ServerConnection& connection, const QList<BatchStatement>& statements)
 {
-    const QCborArray results = callBatch(connection, statements);
     QList<qint64> affected;
-    for (const QCborValue& result : results)
-        affected.append(result.toMap().value(QStringLiteral("rowsAffected")).toInteger());
+    for (const BatchResult& result : executeBatch(connection, statements))
+        affected.append(result.rowsAffected);
     return affected;
 }
 
-QCborArray selectRows(ServerConnection& connection, const QString& sql, const QVariantList& params)
+QList<QVariantList> selectRows(ServerConnection& connection, const QString& sql, const QVariantList& params)
 {
-    return callBatch(connection, {statement(sql, params)}).first().toMap().value(QStringLiteral("rows")).toArray();
+    return executeBatch(connection, {{sql, params}}).value(0).rows;
 }
 
 } // namespace
@@ -49,8 +30,8 @@ QStringList RoomSetup::openTables(const QString& where, qint64 key)
     QStringList tables;
     const QString sql =
         QStringLiteral("select BH from CY_HouseTable where %1 = ? and %2 order by BH").arg(where, kOpenBill);
-    for (const QCborValue& row : selectRows(m_connection, sql, {key}))
-        tables.append(row.toArray().first().toString());
+    for (const QVariantList& row : selectRows(m_connection, sql, {key}))
+        tables.append(row.value(0).toString());
     return tables;
 }
 
@@ -59,13 +40,13 @@ RoomSetup::DeleteResult RoomSetup::deleteRoom(qint64 roomId)
     // The room goes only when none of its tables has an open bill; its tables go only when
     // the room went.
     const QList<qint64> affected =
-        runBatch(m_connection, {statement(QStringLiteral("delete from CY_House where ID = ? and not exists "
-                                                         "(select 1 from CY_HouseTable where HouseID = ? and %1)")
-                                              .arg(kOpenBill),
-                                          {roomId, roomId}),
-                                statement(QStringLiteral("delete from CY_HouseTable where HouseID = ? and not exists "
-                                                         "(select 1 from CY_House where ID = ?)"),
-                                          {roomId, roomId})});
+        runBatch(m_connection, {{QStringLiteral("delete from CY_House where ID = ? and not exists "
+                                                "(select 1 from CY_HouseTable where HouseID = ? and %1)")
+                                     .arg(kOpenBill),
+                                 {roomId, roomId}},
+                                {QStringLiteral("delete from CY_HouseTable where HouseID = ? and not exists "
+                                                "(select 1 from CY_House where ID = ?)"),
+                                 {roomId, roomId}}});
     if (affected.value(0) > 0)
         return {Outcome::Deleted, {}};
     QStringList open = openTables(QStringLiteral("HouseID"), roomId);
@@ -74,9 +55,9 @@ RoomSetup::DeleteResult RoomSetup::deleteRoom(qint64 roomId)
 
 RoomSetup::DeleteResult RoomSetup::deleteTable(qint64 tableId)
 {
-    const QList<qint64> affected = runBatch(
-        m_connection,
-        {statement(QStringLiteral("delete from CY_HouseTable where ID = ? and not %1").arg(kOpenBill), {tableId})});
+    const QList<qint64> affected =
+        runBatch(m_connection,
+                 {{QStringLiteral("delete from CY_HouseTable where ID = ? and not %1").arg(kOpenBill), {tableId}}});
     if (affected.value(0) > 0)
         return {Outcome::Deleted, {}};
     QStringList open = openTables(QStringLiteral("ID"), tableId);

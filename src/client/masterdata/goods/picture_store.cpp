@@ -1,9 +1,7 @@
 #include "client/masterdata/goods/picture_store.h"
 
-#include "client/session/server_connection.h"
-#include "common/protocol.h"
+#include "client/session/batch.h"
 
-#include <QCborArray>
 #include <QFile>
 #include <QFileInfo>
 
@@ -11,24 +9,10 @@ namespace lumo::client {
 
 namespace {
 
-QCborMap statement(const QString& sql, const QVariantList& params)
+// The rows of a single statement run in its own transaction.
+QList<QVariantList> selectRows(ServerConnection& connection, const QString& sql, const QVariantList& params)
 {
-    QCborMap map;
-    map.insert(QStringLiteral("sql"), sql);
-    map.insert(QStringLiteral("params"), protocol::toCborArray(params));
-    return map;
-}
-
-QCborArray run(ServerConnection& connection, const QCborArray& statements)
-{
-    QCborMap args;
-    args.insert(QStringLiteral("statements"), statements);
-    return connection.call(protocol::op::ExecuteBatch, args).value(QStringLiteral("results")).toArray();
-}
-
-QCborArray rowsOf(const QCborArray& results, int index)
-{
-    return results.at(index).toMap().value(QStringLiteral("rows")).toArray();
+    return executeBatch(connection, {{sql, params}}).value(0).rows;
 }
 
 } // namespace
@@ -41,16 +25,16 @@ TProcBlobObj::TProcBlobObj(ServerConnection& connection, QString table)
 
 qint64 TProcBlobObj::NextPictureID()
 {
-    const QCborArray rows = rowsOf(
-        run(m_connection, {statement(QStringLiteral("select ifnull(max(ID), 0) + 1 from %1").arg(m_table), {})}), 0);
-    return rows.isEmpty() ? 1 : rows.first().toArray().first().toInteger();
+    const QList<QVariantList> rows =
+        selectRows(m_connection, QStringLiteral("select ifnull(max(ID), 0) + 1 from %1").arg(m_table), {});
+    return rows.isEmpty() ? 1 : rows.first().value(0).toLongLong();
 }
 
 void TProcBlobObj::DeletePicture(const QString& owner)
 {
     if (owner.isEmpty())
         return;
-    run(m_connection, {statement(QStringLiteral("delete from %1 where ygid = ?").arg(m_table), {owner.toLongLong()})});
+    executeBatch(m_connection, {{QStringLiteral("delete from %1 where ygid = ?").arg(m_table), {owner.toLongLong()}}});
 }
 
 bool TProcBlobObj::SavePicture(const QString& owner, const QString& fileName)
@@ -61,11 +45,11 @@ bool TProcBlobObj::SavePicture(const QString& owner, const QString& fileName)
     const QByteArray bytes = file.readAll();
     const QString ext = QLatin1Char('.') + QFileInfo(fileName).suffix().toLower();
     // The new key is drawn inside the transaction that stores the row.
-    run(m_connection, {statement(QStringLiteral("delete from %1 where ygid = ?").arg(m_table), {owner.toLongLong()}),
-                       statement(QStringLiteral("insert into %1 (ID, pict, Ext, ygid) values "
+    executeBatch(m_connection, {{QStringLiteral("delete from %1 where ygid = ?").arg(m_table), {owner.toLongLong()}},
+                                {QStringLiteral("insert into %1 (ID, pict, Ext, ygid) values "
                                                 "((select ifnull(max(ID), 0) + 1 from %1), ?, ?, ?)")
                                      .arg(m_table),
-                                 {bytes, ext, owner.toLongLong()})});
+                                 {bytes, ext, owner.toLongLong()}}});
     return true;
 }
 
@@ -73,14 +57,12 @@ QImage TProcBlobObj::LoadPicture(const QString& owner)
 {
     if (owner.isEmpty())
         return QImage();
-    const QCborArray rows = rowsOf(
-        run(m_connection,
-            {statement(QStringLiteral("select pict, Ext from %1 where ygid = ?").arg(m_table), {owner.toLongLong()})}),
-        0);
+    const QList<QVariantList> rows = selectRows(
+        m_connection, QStringLiteral("select pict, Ext from %1 where ygid = ?").arg(m_table), {owner.toLongLong()});
     if (rows.isEmpty())
         return QImage();
-    const QCborArray row = rows.first().toArray();
-    const QString ext = row.at(1).toString().toLower();
+    const QVariantList& row = rows.first();
+    const QString ext = row.value(1).toString().toLower();
     const char* format = nullptr;
     if (ext == QLatin1String(".bmp"))
         format = "BMP";
@@ -88,7 +70,7 @@ QImage TProcBlobObj::LoadPicture(const QString& owner)
         format = "JPG";
     else
         return QImage();
-    return QImage::fromData(row.at(0).toByteArray(), format);
+    return QImage::fromData(row.value(0).toByteArray(), format);
 }
 
 } // namespace lumo::client

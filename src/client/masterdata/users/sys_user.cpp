@@ -3,6 +3,7 @@
 #include "client/masterdata/field_binder.h"
 #include "client/masterdata/proc_all_button.h"
 #include "client/rights/system_function_right.h"
+#include "client/session/batch.h"
 #include "client/session/client_dataset.h"
 #include "client/session/data_helpers.h"
 #include "client/session/dataset_error.h"
@@ -33,24 +34,16 @@ void setUserPassword(ServerConnection& connection, qint64 userId, const QString&
 qint64 nextGroupId(ServerConnection& connection)
 {
     // The counter keeps the last ID issued; it starts above the groups that exist.
-    QCborArray statement;
-    QCborMap sql;
-    sql.insert(QStringLiteral("sql"),
-               QStringLiteral("INSERT INTO MaxBillNo (TableName, MaxNo) "
-                              "VALUES ('AppUserGroup', (SELECT ifnull(max(ID), 0) + 1 FROM AppUserGroup)) "
-                              "ON CONFLICT(TableName) DO UPDATE SET MaxNo = "
-                              "max(ifnull(MaxNo, 0), (SELECT ifnull(max(ID), 0) FROM AppUserGroup)) + 1 "
-                              "RETURNING MaxNo"));
-    sql.insert(QStringLiteral("params"), QCborArray());
-    statement.append(sql);
-    QCborMap args;
-    args.insert(QStringLiteral("statements"), statement);
-    const QCborArray results =
-        connection.call(protocol::op::ExecuteBatch, args).value(QStringLiteral("results")).toArray();
-    const QCborArray rows = results.last().toMap().value(QStringLiteral("rows")).toArray();
-    if (rows.isEmpty())
+    const QList<BatchResult> results = executeBatch(
+        connection, {{QStringLiteral("INSERT INTO MaxBillNo (TableName, MaxNo) "
+                                     "VALUES ('AppUserGroup', (SELECT ifnull(max(ID), 0) + 1 FROM AppUserGroup)) "
+                                     "ON CONFLICT(TableName) DO UPDATE SET MaxNo = "
+                                     "max(ifnull(MaxNo, 0), (SELECT ifnull(max(ID), 0) FROM AppUserGroup)) + 1 "
+                                     "RETURNING MaxNo"),
+                      {}}});
+    if (results.isEmpty() || results.last().rows.isEmpty())
         throw DataSetError(QStringLiteral("用户组编号无法分配"));
-    return rows.at(0).toArray().at(0).toInteger();
+    return results.last().rows.first().value(0).toLongLong();
 }
 
 // --- user list
