@@ -1,5 +1,6 @@
 // The list, edit and tree windows against the real server, headless: a small configured
 // customer list shows how a master-data window is put together.
+#include "modal_steps.h"
 #include "test_server.h"
 
 #include "client/masterdata/check_box_delegate.h"
@@ -34,8 +35,6 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QtTest>
-
-#include <deque>
 
 using namespace lumo::client;
 
@@ -117,8 +116,7 @@ void typeInto(QLineEdit* edit, const QString& text)
     edit->insert(text);
 }
 
-// What the test does inside each modal dialog, in order.
-std::deque<std::function<int(QDialog&)>> g_modal;
+auto& g_modal = lumo::test::modalSteps();
 
 } // namespace
 
@@ -154,19 +152,7 @@ void TestMasterDataWindows::initTestCase()
     m_server = std::make_unique<lumo::test::TestServer>();
     m_data = std::make_unique<TData>();
     m_data->setConnection(m_server->signIn());
-    ModalRunner::set([](QDialog& dialog) {
-        if (g_modal.empty())
-            return int(QDialog::Rejected);
-        auto step = std::move(g_modal.front());
-        g_modal.pop_front();
-        dialog.show();
-        if (auto* edit = qobject_cast<TfrmComEdit*>(&dialog))
-            edit->prepare();
-        const int result = step(dialog);
-        if (dialog.isVisible())
-            dialog.done(result);
-        return dialog.result();
-    });
+    lumo::test::answerModalsWithSteps();
 }
 
 void TestMasterDataWindows::init()

@@ -260,7 +260,7 @@ private slots:
         QCOMPARE(MessageBox::shown().size(), 0);
 
         // The members list is a window of the main window too.
-        script.on(QStringLiteral("TfrmVip"), [](QWidget* d) { static_cast<QDialog*>(d)->reject(); });
+        script.on(QStringLiteral("frmVip"), [](QWidget* d) { static_cast<QDialog*>(d)->reject(); });
         main.findChild<QAction*>(QStringLiteral("menuCust_HY"))->trigger();
         QVERIFY(script.finished());
         QCOMPARE(MessageBox::shown().size(), 0);

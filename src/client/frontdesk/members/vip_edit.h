@@ -1,9 +1,6 @@
 #pragma once
 
-#include <QDialog>
-#include <QString>
-
-#include <map>
+#include "client/masterdata/com_edit.h"
 
 class QCheckBox;
 class QComboBox;
@@ -11,46 +8,47 @@ class QLineEdit;
 
 namespace lumo::client {
 
-class ClientDataSet;
 class TData;
 
-// The card dialog ("会员资料"): works on the members list's current row of VIP, saves with an
-// immediate apply. Plain widgets until the shared master-data dialog exists.
-class TfrmVipEdit : public QDialog {
+// "会员资料": one member card. A card number and a name are required, the card number is unique,
+// and a discount of 0 is refused. A new card is issued today, at full price (discount 1), in use.
+class TfrmVipEdit : public TfrmComEdit {
     Q_OBJECT
 public:
-    // mode "A" appends a new card, "M" edits the current one.
-    TfrmVipEdit(TData& data, ClientDataSet& vip, const QString& mode, QWidget* parent = nullptr);
+    explicit TfrmVipEdit(TData& dataModule, QWidget* parent = nullptr);
 
-    QString EditMode() const { return m_mode; }
-    // "确定(&O)": checks, posts and applies; false (dialog stays open) when refused.
-    bool save();
+    QLineEdit* RzDBEdit_Name = nullptr;
+    QLineEdit* RzDBEdit_iDiscount = nullptr;
+    QComboBox* RzDBComboBox_cCardType = nullptr;
+    QCheckBox* RzDBCheckBox_IsClose = nullptr;
+
+    void btnOk_NewClick() override;
+    void dsOnNewRecord(ClientDataSet& dataSet) override;
+    void SetDuplicateValue() override;
 
 protected:
-    void reject() override;
+    void FormShow() override;
 
 private:
-    void loadFromRow();
-    bool writeToRow();
+    QLineEdit* addEdit(const char* field, const QString& caption, bool readOnly = false);
 
     TData& m_data;
-    ClientDataSet& m_vip;
-    QString m_mode;
-    std::map<QString, QLineEdit*> m_edits; // field name -> editor
-    QComboBox* m_cardType = nullptr;
-    QCheckBox* m_isClose = nullptr;
 };
 
 // "积分设置": the amount spent per point, VipSet.VipJF.
-class TfrmVipSetEdit : public QDialog {
+class TfrmVipSetEdit : public TfrmComEdit {
     Q_OBJECT
 public:
-    explicit TfrmVipSetEdit(TData& data, QWidget* parent = nullptr);
-    bool save();
+    explicit TfrmVipSetEdit(TData& dataModule, QWidget* parent = nullptr);
+
+    QLineEdit* RzDBEdit_VipJF = nullptr;
+    QCheckBox* RzCheckBox1 = nullptr;
+
+protected:
+    void FormShow() override;
 
 private:
-    ClientDataSet& m_vipSet;
-    QLineEdit* m_amount = nullptr;
+    TData& m_data;
 };
 
 } // namespace lumo::client

@@ -1,56 +1,42 @@
 #pragma once
 
 #include "client/frontdesk/members/member_rules.h"
+#include "client/masterdata/com_jbzl.h"
 
-#include <QDialog>
-
-#include <functional>
 #include <optional>
 
 class QButtonGroup;
-class QPushButton;
-class QTableView;
 
 namespace lumo::client {
 
-class ClientDataSet;
 class TData;
 
-// The members list "会员管理(VIP)" on VIP; in picker mode checkout takes a card from it.
-// Plain widgets until the shared master-data list exists; component names follow it.
-class TfrmVip : public QDialog {
+// "会员管理(VIP)": the member cards, a category-style master-data list. A hidden choice of cards
+// in use, closed or all (in use at start) decides what is listed; the statistics button opens
+// the points setting. In picker mode checkout takes a card from it.
+class TfrmVip : public TfrmComLbzl {
     Q_OBJECT
 public:
-    explicit TfrmVip(TData& data, QWidget* parent = nullptr);
+    explicit TfrmVip(TData& dataModule, QWidget* parent = nullptr);
     ~TfrmVip() override;
 
-    void SetSelectMode(bool select);
-    bool Selected() const { return m_selected; }
-    QString SelectedID() const { return m_picked.id; }
-    QString SelectedName() const { return m_picked.name; }
+    QButtonGroup* RadioGroup1 = nullptr;
+
+    // The picked card as checkout takes it; valid after a pick (Selected).
     PickedMember picked() const { return m_picked; }
 
-    void OpenDataSet();
-    void aNewExecute();
-    void aModifyExecute();
-    void aDelExecute();
-    void aTotalExecute();
-    void selectAndExit();
+    void OpenDataSet() override;
+    void LoadEditForm(const QString& mode) override;
+    void aTotalExecute() override;
+    void GetSearchModalValue() override;
+
+protected:
+    void FormShow() override;
 
 private:
-    void setButtons();
-    void showColumns();
+    void arrangeColumns();
 
     TData& m_data;
-    ClientDataSet& m_vip;
-    QTableView* m_grid = nullptr;
-    QButtonGroup* m_cards = nullptr;
-    QPushButton* m_modify = nullptr;
-    QPushButton* m_delete = nullptr;
-    QPushButton* m_selectExit = nullptr;
-    QPushButton* m_exit = nullptr;
-    bool m_selectMode = false;
-    bool m_selected = false;
     PickedMember m_picked;
 };
 
