@@ -124,10 +124,13 @@ QTreeView* newDataSetTreeView(QWidget* parent, QStandardItemModel* model, TreeEx
     return view;
 }
 
-void expandWholeTree(QTreeView* view)
+void expandTree(QTreeView* view, int depth)
 {
     const QSignalBlocker quiet(view);
-    view->expandAll();
+    if (depth < 0)
+        view->expandAll();
+    else
+        view->expandToDepth(depth);
 }
 
 QStandardItem* findTreeItem(QStandardItemModel& model, const QString& key)

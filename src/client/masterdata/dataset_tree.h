@@ -31,8 +31,8 @@ QStandardItem* findTreeItem(QStandardItemModel& model, const QString& key);
 enum class TreeExpansion { Free, Exclusive };
 QTreeView* newDataSetTreeView(QWidget* parent, QStandardItemModel* model,
                               TreeExpansion expansion = TreeExpansion::Exclusive);
-// Opens every branch, as a window does when it shows its tree; exclusive expansion governs only
-// what the person opens afterwards.
-void expandWholeTree(QTreeView* view);
+// Opens the branches down to `depth` (every branch for -1), as a window does when it shows its
+// tree; exclusive expansion governs only what the person opens afterwards.
+void expandTree(QTreeView* view, int depth = -1);
 
 } // namespace lumo::client

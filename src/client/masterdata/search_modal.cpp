@@ -56,7 +56,7 @@ void TSearchModalFrm::prepare()
     if (!cdsSearch->Active())
         cdsSearch->Open();
     fillTreeModel(*treeModel, *cdsSearch, m_fields);
-    expandWholeTree(stDBTree1);
+    expandTree(stDBTree1);
     if (treeModel->rowCount() > 0)
         stDBTree1->setCurrentIndex(treeModel->index(0, 0));
 }

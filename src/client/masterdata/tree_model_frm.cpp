@@ -255,7 +255,7 @@ void TTreeModelFrm::rebuildTree()
     const QString key = selectedKey();
     m_moving = true;
     fillTreeModel(*treeModel, *dsMast, Tree);
-    expandWholeTree(stDBTree1);
+    expandTree(stDBTree1);
     if (!key.isEmpty())
         selectNode(key);
     else if (treeModel->rowCount() > 0)

@@ -81,7 +81,7 @@ void TfrmHp::FormCreate()
 void TfrmHp::FormShow()
 {
     TfrmComJbzl::FormShow();
-    stDBTree1->expandToDepth(0);
+    expandTree(stDBTree1, 0);
 }
 
 QString TfrmHp::goodsSql(const QString& categoryKey)
@@ -173,7 +173,7 @@ void TfrmHp::SetTreeParam()
 void TfrmHp::reloadTree()
 {
     openTree({QStringLiteral("ItemType"), QStringLiteral("ParentCode"), QStringLiteral("TypeName")});
-    stDBTree1->expandToDepth(0);
+    expandTree(stDBTree1, 0);
 }
 
 void TfrmHp::LoadEditForm(const QString& mode)
