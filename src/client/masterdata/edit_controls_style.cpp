@@ -4,15 +4,10 @@
 #include "client/session/code_tables.h"
 #include "client/session/tdata.h"
 
-#include <QAbstractSpinBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QEvent>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QMouseEvent>
-#include <QPlainTextEdit>
-#include <QTextEdit>
 
 namespace lumo::client {
 
@@ -67,8 +62,8 @@ void StyleEditControls(QWidget* dialog)
         if (auto* existing = dynamic_cast<CodeComboDropDownFilter*>(child))
             filter = existing;
     }
+    // Qt's editors are framed already; what is left to do is binding the code combos.
     for (QComboBox* combo : dialog->findChildren<QComboBox*>()) {
-        combo->setFrame(true);
         if (!bindCombos || !isCodeCombo(combo))
             continue;
         if (!filter)
@@ -76,14 +71,6 @@ void StyleEditControls(QWidget* dialog)
         combo->removeEventFilter(filter);
         combo->installEventFilter(filter);
     }
-    for (QLineEdit* edit : dialog->findChildren<QLineEdit*>())
-        edit->setFrame(true);
-    for (QAbstractSpinBox* spin : dialog->findChildren<QAbstractSpinBox*>())
-        spin->setFrame(true);
-    for (QPlainTextEdit* memo : dialog->findChildren<QPlainTextEdit*>())
-        memo->setFrameShape(QFrame::StyledPanel);
-    for (QTextEdit* memo : dialog->findChildren<QTextEdit*>())
-        memo->setFrameShape(QFrame::StyledPanel);
 }
 
 } // namespace lumo::client
