@@ -21,9 +21,11 @@
 #include "client/session/data_helpers.h"
 #include "client/session/tdata.h"
 #include "client/ui/message_box.h"
+#include "client/ui/short_date_format.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
@@ -138,6 +140,7 @@ private slots:
     void columnLayoutSeededFromGrid();
     void treeMoveRefusedWhenItMakesACycle();
     void codeComboFillsOnDropDown();
+    void dateEditorsShowIsoDates();
     void warehouseButtonEditKeepsChosenIdsInItsHint();
     void userInTwoGroups();
 
@@ -489,6 +492,18 @@ void TestMasterDataWindows::codeComboFillsOnDropDown()
     list.aModify->trigger();
     QCOMPARE(QueryValue(QStringLiteral("select Fenl from KH where ID = ?"), {id}).toString(),
              QStringLiteral("个人客户"));
+}
+
+void TestMasterDataWindows::dateEditorsShowIsoDates()
+{
+    SetShortDateFormat();
+    QDateEdit plain(QDate(2026, 3, 5));
+    QDateEdit own(QDate(2026, 3, 5));
+    own.setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    plain.show();
+    own.show();
+    QCOMPARE(plain.text(), QStringLiteral("2026-03-05"));
+    QCOMPARE(own.text(), QStringLiteral("05.03.2026"));
 }
 
 void TestMasterDataWindows::warehouseButtonEditKeepsChosenIdsInItsHint()
