@@ -81,46 +81,43 @@ void BM_BareQuery(benchmark::State& state)
     state.counters["tables"] = ds.RecordCount();
 }
 
+// A board of all the tables, shown and laid out.
+std::unique_ptr<TableBoard> builtBoard()
+{
+    auto board = std::make_unique<TableBoard>(*fixture().data);
+    board->resize(1200, 700);
+    board->show();
+    board->BuildBoard();
+    settle();
+    return board;
+}
+
 // A rebuild of all 500 tiles from reused tiles, laid out.
 void BM_BoardBuild(benchmark::State& state)
 {
-    TableBoard board(*fixture().data);
-    board.resize(1200, 700);
-    board.show();
-    board.BuildBoard();
-    settle();
+    const auto board = builtBoard();
     for (auto _ : state) {
-        board.FilterByRoom(QStringLiteral("全部"));
+        board->FilterByRoom(QStringLiteral("全部"));
         settle();
     }
-    state.counters["tiles"] = static_cast<double>(board.tiles().size());
+    state.counters["tiles"] = static_cast<double>(board->tiles().size());
 }
 
 // The first build: every tile created.
 void BM_BoardFirstBuild(benchmark::State& state)
 {
-    for (auto _ : state) {
-        TableBoard board(*fixture().data);
-        board.resize(1200, 700);
-        board.show();
-        board.BuildBoard();
-        settle();
-        benchmark::DoNotOptimize(board.tiles().size());
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(builtBoard()->tiles().size());
 }
 
 // Filtering to one room and back, as staff do through the evening.
 void BM_RoomFilterAndBack(benchmark::State& state)
 {
-    TableBoard board(*fixture().data);
-    board.resize(1200, 700);
-    board.show();
-    board.BuildBoard();
-    settle();
+    const auto board = builtBoard();
     for (auto _ : state) {
-        board.FilterByRoom(QStringLiteral("房间7"));
+        board->FilterByRoom(QStringLiteral("房间7"));
         settle();
-        board.FilterByRoom(QStringLiteral("全部"));
+        board->FilterByRoom(QStringLiteral("全部"));
         settle();
     }
 }

@@ -62,13 +62,12 @@ void StyleEditControls(QWidget* dialog)
         if (auto* existing = dynamic_cast<CodeComboDropDownFilter*>(child))
             filter = existing;
     }
-    // Qt's editors are framed already; what is left to do is binding the code combos.
+    // Qt's editors are framed already: what is left is to fill the code combos as they open.
     for (QComboBox* combo : dialog->findChildren<QComboBox*>()) {
         if (!bindCombos || !isCodeCombo(combo))
             continue;
         if (!filter)
             filter = new CodeComboDropDownFilter(dialog);
-        combo->removeEventFilter(filter);
         combo->installEventFilter(filter);
     }
 }

@@ -5,6 +5,7 @@
 #include "client/session/data_helpers.h"
 #include "client/session/server_connection.h"
 #include "client/session/tdata.h"
+#include "client/ui/button_row.h"
 #include "client/ui/message_box.h"
 
 #include <QAction>
@@ -131,10 +132,7 @@ TfrmPopedom::TfrmPopedom(TData& dataModule, QWidget* parent)
     splitter->addWidget(m_functions);
     splitter->addWidget(m_operations);
     splitter->setSizes({200, 260, 240});
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(m_apply);
-    buttons->addWidget(close);
+    auto* buttons = rightAlignedButtons({m_apply, close});
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(toolbar);
     layout->addWidget(splitter, 1);

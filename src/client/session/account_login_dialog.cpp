@@ -8,6 +8,7 @@
 #include "client/session/program_update.h"
 #include "client/session/server_connection.h"
 #include "client/session/tdata.h"
+#include "client/ui/button_row.h"
 #include "client/ui/message_box.h"
 #include "common/protocol.h"
 
@@ -15,7 +16,6 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
@@ -53,10 +53,7 @@ TfrmDownLoad::TfrmDownLoad(ServerConnection& connection, QWidget* parent)
     connect(update, &QPushButton::clicked, this, &TfrmDownLoad::btnUpdateClick);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(update);
-    buttons->addWidget(cancel);
+    auto* buttons = rightAlignedButtons({update, cancel});
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(text);
     layout->addWidget(m_progress);
@@ -116,12 +113,7 @@ TfrmZTLogin::TfrmZTLogin(TData& dataModule, QWidget* parent)
     auto* prompt = new QLabel(QStringLiteral("请选择帐套"), this);
     prompt->setObjectName(QStringLiteral("Label1"));
 
-    m_grid->setObjectName(QStringLiteral("DBGrid1"));
-    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_grid->verticalHeader()->hide();
-    m_grid->horizontalHeader()->setStretchLastSection(true);
+    setUpAccountGrid(m_grid);
     m_grid->setContextMenuPolicy(Qt::ActionsContextMenu);
     auto* rename = new QAction(QStringLiteral("修改帐套名称...."), m_grid);
     rename->setObjectName(QStringLiteral("N3"));
@@ -137,10 +129,7 @@ TfrmZTLogin::TfrmZTLogin(TData& dataModule, QWidget* parent)
     connect(m_ok, &QPushButton::clicked, this, &TfrmZTLogin::btnOKClick);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(m_ok);
-    buttons->addWidget(cancel);
+    auto* buttons = rightAlignedButtons({m_ok, cancel});
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(prompt);
     layout->addWidget(m_grid);

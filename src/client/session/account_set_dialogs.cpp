@@ -6,6 +6,7 @@
 
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -13,6 +14,16 @@
 #include <QVBoxLayout>
 
 namespace lumo::client {
+
+void setUpAccountGrid(QTableView* grid)
+{
+    grid->setObjectName(QStringLiteral("DBGrid1"));
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->verticalHeader()->hide();
+    grid->horizontalHeader()->setStretchLastSection(true);
+}
 
 void declareAccountListFields(ClientDataSet& accounts)
 {

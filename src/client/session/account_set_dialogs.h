@@ -11,6 +11,8 @@ class ClientDataSet;
 
 // The account list as both account windows show it: code and name, the other columns hidden.
 void declareAccountListFields(ClientDataSet& accounts);
+// The account grid of both windows: DBGrid1, whole read-only rows, one at a time.
+void setUpAccountGrid(QTableView* grid);
 // Opens the list into the grid; false, with the server's message shown, when it cannot be read.
 bool openAccountList(QWidget* parent, ClientDataSet& accounts, QTableView* grid);
 

@@ -6,6 +6,7 @@
 #include "client/session/enter_moves_focus.h"
 #include "client/session/server_connection.h"
 #include "client/session/tdata.h"
+#include "client/ui/button_row.h"
 #include "client/ui/message_box.h"
 #include "common/protocol.h"
 
@@ -73,10 +74,7 @@ TfrmLogin::TfrmLogin(TData& dataModule, QWidget* parent)
     connect(m_ok, &QPushButton::clicked, this, &TfrmLogin::btnOKClick);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_code, &QLineEdit::textChanged, this, [this] { m_ok->setEnabled(!m_code->text().trimmed().isEmpty()); });
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(m_ok);
-    buttons->addWidget(cancel);
+    auto* buttons = rightAlignedButtons({m_ok, cancel});
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
@@ -225,10 +223,7 @@ TfrmSysPassword::TfrmSysPassword(TData& dataModule, QWidget* parent)
     auto* cancel = button(this, QStringLiteral("取消(&C)"), "btnCancel");
     connect(ok, &QPushButton::clicked, this, &TfrmSysPassword::btnOKClick);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
+    auto* buttons = rightAlignedButtons({ok, cancel});
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addLayout(buttons);

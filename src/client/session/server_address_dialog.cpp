@@ -2,6 +2,7 @@
 
 #include "client/session/client_settings.h"
 #include "client/session/enter_moves_focus.h"
+#include "client/ui/button_row.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -40,10 +41,7 @@ TFrmSeverAdress::TFrmSeverAdress(QWidget* parent)
     connect(ok, &QPushButton::clicked, this, &TFrmSeverAdress::btnOKClick);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
+    auto* buttons = rightAlignedButtons({ok, cancel});
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 20, 24, 20);

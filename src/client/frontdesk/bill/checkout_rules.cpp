@@ -7,8 +7,6 @@
 #include <QCborArray>
 #include <QCborMap>
 
-#include <cmath>
-
 namespace lumo::client {
 
 QString floatText(double value)

@@ -7,6 +7,7 @@
 #include "client/rights/global.h"
 #include "client/session/client_settings.h"
 #include "client/session/tdata.h"
+#include "client/ui/button_row.h"
 #include "client/ui/message_box.h"
 
 #include <QApplication>
@@ -102,10 +103,7 @@ TFrmCustJZ::TFrmCustJZ(TData& dataModule, const QString& table, const QString& b
     auto* settleButton = named(new QPushButton(QStringLiteral("结账"), this), "RzBitBtnSave");
     auto* print = named(new QPushButton(QStringLiteral("打印"), this), "RzBitBtn_Print");
     auto* cancel = named(new QPushButton(QStringLiteral("取消"), this), "RzBitBtnCancel");
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    for (QPushButton* b : {settleButton, print, cancel})
-        buttons->addWidget(b);
+    auto* buttons = rightAlignedButtons({settleButton, print, cancel});
 
     m_tableTree = named(new QTreeWidget(this), "stDBTree1");
     m_tableTree->setHeaderHidden(true);

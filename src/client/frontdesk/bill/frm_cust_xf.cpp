@@ -3,6 +3,7 @@
 #include "client/frontdesk/bill/grid_setup.h"
 #include "client/frontdesk/bill/ordering_rules.h"
 #include "client/session/tdata.h"
+#include "client/ui/button_row.h"
 #include "client/ui/message_box.h"
 
 #include <QComboBox>
@@ -300,10 +301,7 @@ TFrmCustBZ::TFrmCustBZ(ClientDataSet& lines, QWidget* parent)
     grid->addWidget(name, 0, 1);
     grid->addWidget(new QLabel(QStringLiteral("备注："), this), 1, 0);
     grid->addWidget(m_note, 1, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
+    auto* buttons = rightAlignedButtons({ok, cancel});
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addLayout(buttons);

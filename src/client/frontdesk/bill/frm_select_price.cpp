@@ -2,6 +2,7 @@
 
 #include "client/frontdesk/bill/ordering_rules.h"
 #include "client/session/data_helpers.h"
+#include "client/ui/button_row.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -44,10 +45,7 @@ TFrmSelectPrice::TFrmSelectPrice(const QString& goodsBH, const QString& currentP
     form->addRow(QStringLiteral("货品名称："), m_name);
     form->addRow(QStringLiteral("单        位："), m_unit);
     form->addRow(QStringLiteral("价        格："), m_price);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
+    auto* buttons = rightAlignedButtons({ok, cancel});
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addLayout(buttons);

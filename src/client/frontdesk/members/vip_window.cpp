@@ -8,12 +8,10 @@
 
 #include <QAction>
 #include <QButtonGroup>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTableView>
-#include <QToolButton>
 
 namespace lumo::client {
 
