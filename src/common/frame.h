@@ -19,6 +19,9 @@ public:
 
     explicit FrameReader(quint32 maxFrameSize);
 
+    // A connection may be trusted with larger frames once its user signed in.
+    void setMaxFrameSize(quint32 maxFrameSize) { m_maxFrameSize = maxFrameSize; }
+
     void append(const QByteArray& bytes);
     void append(const char* data, qsizetype size);
 

@@ -45,6 +45,9 @@ inline const QString Cancelled = QStringLiteral("cancelled");
 inline const QString BadRequest = QStringLiteral("bad-request");
 inline const QString NotFound = QStringLiteral("not-found");
 inline const QString Forbidden = QStringLiteral("forbidden");
+inline const QString Timeout = QStringLiteral("timeout");    // a statement stopped by its time limit
+inline const QString TooLarge = QStringLiteral("too-large"); // a reply over the frame limit
+inline const QString Busy = QStringLiteral("busy");          // a bound of the server reached; try later
 } // namespace error
 
 // Field types as they travel in a field list.

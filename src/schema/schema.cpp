@@ -5,6 +5,8 @@
 #include "server/database/password_hash.h"
 #include "server/engine/connection.h"
 
+#include <QRegularExpression>
+
 namespace lumo::schema {
 
 namespace {
@@ -18,7 +20,7 @@ using namespace detail;
 // Version 2 is the full schema. The schema itself is reconciled generically (missing tables,
 // columns and indexes); a step only does what a plain reconcile cannot, such as rewriting data.
 constexpr int kSystemVersion = 2;
-constexpr int kAccountVersion = 3; // 3: a settled bill takes no new lines
+constexpr int kAccountVersion = 4; // 3: a settled bill takes no new lines; 4: clients write no passwords
 
 struct MigrationStep {
     int version; // the step runs when a database is brought from below this version
@@ -91,8 +93,8 @@ DatabaseForm systemForm()
 
 DatabaseForm accountForm()
 {
-    return {kAccountVersion,  accountTables(), accountIndexes(),
-            cateringGuards(), accountSteps(),  insertAccountSeedRows};
+    return {kAccountVersion, accountTables(),      accountIndexes(), cateringGuards() + userGuards(),
+            accountSteps(),  insertAccountSeedRows};
 }
 
 // Creates the tables that are missing and adds the columns that are missing; returns the
@@ -123,6 +125,21 @@ void createIndexes(Connection& db, const DatabaseForm& form)
 {
     for (const IndexSpec& index : form.indexes)
         db.executeScript(createIndexSql(index));
+}
+
+// The seed rows are the server's own and may carry what the guards refuse a client (the first
+// administrator's password): the guards go while they are written, and come back in their
+// current form.
+void dropGuards(Connection& db, const DatabaseForm& form)
+{
+    static const QRegularExpression name(QStringLiteral("TRIGGER\\s+IF\\s+NOT\\s+EXISTS\\s+(\\w+)"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    for (const QString& guard : form.guards)
+        db.executeScript(QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(name.match(guard).captured(1)));
+}
+
+void createGuards(Connection& db, const DatabaseForm& form)
+{
     for (const QString& guard : form.guards)
         db.executeScript(guard);
 }
@@ -139,6 +156,7 @@ void create(Connection& db, const DatabaseForm& form)
     createIndexes(db, form);
     if (form.seed)
         form.seed(db, created);
+    createGuards(db, form);
     db.setUserVersion(form.version);
     transaction.commit();
 }
@@ -164,8 +182,10 @@ void upgrade(Connection& db, const DatabaseForm& form, const char* what)
     // Indexes come last: a step may rebuild a table (dropping its indexes) or fix the data a
     // unique index needs.
     createIndexes(db, form);
+    dropGuards(db, form);
     if (form.seed)
         form.seed(db, created);
+    createGuards(db, form);
     db.setUserVersion(form.version);
     transaction.commit();
 }

@@ -2,6 +2,8 @@
 
 #include "schema/table_def.h"
 
+#include "server/providers/secret_columns.h"
+
 namespace lumo::schema::detail {
 
 std::vector<TableSpec> systemDatabaseTables()
@@ -16,6 +18,21 @@ std::vector<IndexSpec> systemDatabaseIndexes()
 {
     return {
         {"Act_LUMOSys", "AccountNo", true},
+    };
+}
+
+QStringList userGuards()
+{
+    // A password is set only through the server's password operations: a client's INSERT may
+    // not carry one, nor replace an existing user (INSERT OR REPLACE would reset its password).
+    return {
+        QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 BEFORE INSERT ON AppUser "
+                       "WHEN ifnull(NEW.uPassword, '') <> '' "
+                       "BEGIN SELECT RAISE(ABORT, '用户密码只能通过“设置密码”设置'); END")
+            .arg(QString::fromLatin1(server::providers::kPasswordGuardTrigger)),
+        QStringLiteral("CREATE TRIGGER IF NOT EXISTS AppUser_replace_guard BEFORE INSERT ON AppUser "
+                       "WHEN EXISTS (SELECT 1 FROM AppUser WHERE ID = NEW.ID OR uCode = NEW.uCode) "
+                       "BEGIN SELECT RAISE(ABORT, '用户编号或代码已经存在'); END"),
     };
 }
 

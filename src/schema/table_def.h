@@ -82,6 +82,7 @@ std::vector<IndexSpec> masterIndexes();
 std::vector<IndexSpec> documentIndexes();
 std::vector<IndexSpec> cateringIndexes();
 QStringList cateringGuards();
+QStringList userGuards();
 std::vector<IndexSpec> staffIndexes();
 
 // Seed rows (seed_rows.cpp). `createdTables` names the tables created in this run: initial

@@ -73,9 +73,11 @@ void TestApply::initTestCase()
 
 void TestApply::init()
 {
-    execute(*m_a, QStringLiteral("drop table if exists Dish"));
-    execute(*m_a, QStringLiteral("create table Dish (ID integer primary key autoincrement, BH text(20) collate "
-                                 "nocase unique, PM text(50) collate nocase, SJ real, ZT boolean not null default 0)"));
+    lumo::test::runOnAccountDatabase(
+        m_server->dataFolder(),
+        QStringLiteral("drop table if exists Dish; create table Dish (ID integer primary key autoincrement, BH "
+                       "text(20) collate nocase unique, PM text(50) collate nocase, SJ real, ZT boolean not null "
+                       "default 0)"));
     execute(*m_a, QStringLiteral("insert into Dish (ID, BH, PM, SJ) values (1, '001', '宫保鸡丁', 28), "
                                  "(2, '002', '麻婆豆腐', 18), (3, '003', '米饭', 2)"));
 }
@@ -189,7 +191,8 @@ void TestApply::autonumbersComeBack()
 
 void TestApply::anUpdateTouchingManyRowsFails()
 {
-    execute(*m_a, QStringLiteral("create table if not exists Twin (MC text, SL real)"));
+    lumo::test::runOnAccountDatabase(m_server->dataFolder(),
+                                     QStringLiteral("create table if not exists Twin (MC text, SL real)"));
     execute(*m_a, QStringLiteral("delete from Twin"));
     execute(*m_a, QStringLiteral("insert into Twin values ('可乐', 1), ('可乐', 1)"));
     const QCborMap result =
@@ -201,7 +204,7 @@ void TestApply::anUpdateTouchingManyRowsFails()
     QCOMPARE(result.value(QStringLiteral("errorCount")).toInteger(), 1);
     QCOMPARE(lumo::test::queryRows(*m_a, QStringLiteral("select sum(SL) from Twin")).at(0).toArray().at(0).toDouble(),
              2.0);
-    execute(*m_a, QStringLiteral("drop table Twin"));
+    lumo::test::runOnAccountDatabase(m_server->dataFolder(), QStringLiteral("drop table Twin"));
 }
 
 void TestApply::executeBatchIsAllOrNothing()

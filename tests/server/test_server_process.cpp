@@ -96,12 +96,8 @@ void TestServerProcess::initTestCase()
 {
     m_data = m_dir.filePath(QStringLiteral("data"));
     lumo::server::app::initDataFolder(m_data, true);
-    ServerProcess server(m_data);
-    QVERIFY(server.port() != 0);
-    auto client = signIn(server.port());
-    client->call(op::Execute, args({{QStringLiteral("sql"), QStringLiteral("create table Load (ID integer primary key, "
-                                                                           "MC text, JE real)")}}));
-    server.terminate();
+    lumo::test::runOnAccountDatabase(m_data,
+                                     QStringLiteral("create table Load (ID integer primary key, MC text, JE real)"));
 }
 
 void TestServerProcess::killedMidWriteKeepsAllOrNothing_data()

@@ -312,7 +312,7 @@ void TestSession::serverDateAndTableNames()
 void TestSession::packetsAndFetch()
 {
     auto client = m_server->signIn();
-    client->call(op::Execute, args({{QStringLiteral("sql"), QStringLiteral("create table Numbers (N integer)")}}));
+    lumo::test::runOnAccountDatabase(m_server->dataFolder(), QStringLiteral("create table Numbers (N integer)"));
     client->call(op::Execute, args({{QStringLiteral("sql"),
                                      QStringLiteral("insert into Numbers with recursive c(n) as (select 1 union all "
                                                     "select n + 1 from c where n < 120) select n from c")}}));
@@ -337,7 +337,7 @@ void TestSession::packetsAndFetch()
     QCOMPARE(count.value(QStringLiteral("rows")).toArray().size(), 1);
     QCOMPARE(count.value(QStringLiteral("fields")).toArray().at(0).toMap().value(QStringLiteral("type")).toString(),
              QStringLiteral("integer"));
-    client->call(op::Execute, args({{QStringLiteral("sql"), QStringLiteral("drop table Numbers")}}));
+    lumo::test::runOnAccountDatabase(m_server->dataFolder(), QStringLiteral("drop table Numbers"));
 }
 
 void TestSession::readsSeeOwnWritesWhileACursorIsOpen()

@@ -3,6 +3,7 @@
 #include "server/app/data_folder_init.h"
 #include "server/app/server.h"
 #include "server/database/data_folder.h"
+#include "server/engine/connection.h"
 #include "server/session/session_log.h"
 
 #include <QDate>
@@ -89,6 +90,12 @@ std::unique_ptr<client::ServerConnection> TestServer::signIn(const QString& acco
     if (value != 0)
         throw std::runtime_error("sign-in failed");
     return connection;
+}
+
+void runOnAccountDatabase(const QString& dataFolder, const QString& script, const QString& account)
+{
+    server::engine::Connection db(server::database::DataFolder(dataFolder).accountDatabase(account));
+    db.executeScript(script);
 }
 
 QCborMap args(std::initializer_list<std::pair<QString, QCborValue>> values)

@@ -42,6 +42,11 @@ private:
     quint16 m_port = 0;
 };
 
+// Runs a script on an account set's database file directly, as the server's own schema does:
+// client statements may not create or drop tables, fixtures may.
+void runOnAccountDatabase(const QString& dataFolder, const QString& script,
+                          const QString& account = QStringLiteral("001"));
+
 // Small builders for request arguments.
 QCborMap args(std::initializer_list<std::pair<QString, QCborValue>> values);
 // Opens a statement through pTmp and returns all rows.

@@ -81,19 +81,7 @@ TfrmLogin::TfrmLogin(TData& dataModule, QWidget* parent)
     layout->addLayout(notes);
     layout->addLayout(buttons);
 
-    // Point the session at the chosen account set.
-    int bound = -1;
-    try {
-        QCborMap args;
-        args.insert(QStringLiteral("serverName"), QString());
-        args.insert(QStringLiteral("dataBaseName"), settings().CurrentAccountNo);
-        args.insert(QStringLiteral("user"), QString());
-        args.insert(QStringLiteral("password"), QString());
-        bound = static_cast<int>(m_data.cn().callValue(protocol::op::ConnectAct, args).toInteger(-1));
-    } catch (const std::exception&) {
-        bound = -1;
-    }
-    m_usable = bound == 0;
+    m_usable = bindAccountSet();
     m_code->setEnabled(m_usable);
     m_password->setEnabled(m_usable);
     m_ok->setEnabled(m_usable);
@@ -121,12 +109,34 @@ void TfrmLogin::done(int result)
     QDialog::done(result);
 }
 
+// Points the session at the chosen account set.
+bool TfrmLogin::bindAccountSet()
+{
+    try {
+        QCborMap args;
+        args.insert(QStringLiteral("serverName"), QString());
+        args.insert(QStringLiteral("dataBaseName"), settings().CurrentAccountNo);
+        args.insert(QStringLiteral("user"), QString());
+        args.insert(QStringLiteral("password"), QString());
+        return m_data.cn().callValue(protocol::op::ConnectAct, args).toInteger(-1) == 0;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 void TfrmLogin::btnOKClick()
 {
     if (m_code->text().trimmed().isEmpty())
         return;
     QCborMap answer;
     try {
+        // The server closes a connection nobody signs in on for long; the dialog may have waited
+        // longer than that.
+        if (!m_data.cn().isConnected()) {
+            m_data.cn().connectTo(settings().ServerHost);
+            if (!bindAccountSet())
+                throw std::runtime_error("无法打开所选的帐套");
+        }
         QCborMap args;
         args.insert(QStringLiteral("userCode"), m_code->text().trimmed());
         args.insert(QStringLiteral("password"), m_password->text());

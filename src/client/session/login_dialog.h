@@ -28,6 +28,7 @@ protected:
 
 private:
     void btnOKClick();
+    bool bindAccountSet();
     bool signedIn(const QCborMap& user);
     bool loadDemonstrationData();
 

@@ -94,7 +94,11 @@ QCborMap ServerConnection::call(const QString& op, const QCborMap& args)
         }
         if (status == protocol::FrameReader::Status::Frame) {
             const QCborMap reply = frame.toMap();
-            if (reply.value(QStringLiteral("id")).toInteger() != id)
+            const qint64 replyId = reply.value(QStringLiteral("id")).toInteger();
+            // Id 0 is the server's last word before it closes the session: pass on its reason.
+            if (replyId == 0 && !reply.value(QStringLiteral("ok")).toBool())
+                break;
+            if (replyId != id)
                 continue; // an answer to an abandoned call
             break;
         }

@@ -89,6 +89,10 @@ int main(int argc, char** argv)
 
     session::SessionLog log;
     app::Server server(folder, log);
+    session::SessionLimits limits;
+    limits.statementTime = options.statementTimeout;
+    limits.statementTimeBeforeSignIn = options.guestStatementTimeout;
+    server.setLimits(limits);
     if (!server.listen(options.listen, options.port)) {
         std::fprintf(stderr, "cannot listen on port %u: %s\n", options.port, qPrintable(server.errorString()));
         return 1;

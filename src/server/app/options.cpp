@@ -18,7 +18,13 @@ ServerOptions parseOptions(const QStringList& arguments, const QString& programF
     const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("TCP port (0 picks a free one)."),
                                   QStringLiteral("N"));
     const QCommandLineOption headless(QStringLiteral("headless"), QStringLiteral("No window; log to stdout."));
-    parser.addOptions({data, init, demo, listen, port, headless});
+    const QCommandLineOption statementTimeout(QStringLiteral("statement-timeout"),
+                                              QStringLiteral("Seconds a client statement may run (default 120)."),
+                                              QStringLiteral("SECONDS"));
+    const QCommandLineOption guestStatementTimeout(
+        QStringLiteral("guest-statement-timeout"),
+        QStringLiteral("Seconds a statement may run before sign-in (default 2)."), QStringLiteral("SECONDS"));
+    parser.addOptions({data, init, demo, listen, port, headless, statementTimeout, guestStatementTimeout});
 
     ServerOptions options;
     if (!parser.parse(arguments)) {
@@ -43,6 +49,18 @@ ServerOptions parseOptions(const QStringList& arguments, const QString& programF
         else
             options.port = static_cast<quint16>(value);
     }
+    auto seconds = [&](const QCommandLineOption& option, std::chrono::seconds* value) {
+        if (!parser.isSet(option))
+            return;
+        bool ok = false;
+        const uint number = parser.value(option).toUInt(&ok);
+        if (!ok || number == 0 || number > 24 * 3600)
+            options.error = QStringLiteral("not a number of seconds: %1").arg(parser.value(option));
+        else
+            *value = std::chrono::seconds(number);
+    };
+    seconds(statementTimeout, &options.statementTimeout);
+    seconds(guestStatementTimeout, &options.guestStatementTimeout);
     return options;
 }
 

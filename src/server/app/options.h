@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
+
 namespace lumo::server::app {
 
 struct ServerOptions {
@@ -13,7 +15,11 @@ struct ServerOptions {
     QHostAddress listen = QHostAddress::Any; // --listen ADDR
     quint16 port = 211;                      // --port N (0 picks a free port)
     bool headless = false;                   // --headless, or no display
-    QString error;                           // set when the command line is wrong
+    // --statement-timeout SECONDS: how long one client statement may run after sign-in, and
+    // --guest-statement-timeout SECONDS: before it (anyone on the network can send those).
+    std::chrono::seconds statementTimeout{120};
+    std::chrono::seconds guestStatementTimeout{2};
+    QString error; // set when the command line is wrong
 };
 
 ServerOptions parseOptions(const QStringList& arguments, const QString& programFolder);

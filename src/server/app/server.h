@@ -1,7 +1,10 @@
 #pragma once
 
+#include "server/app/guest_connections.h"
 #include "server/database/data_folder.h"
+#include "server/session/session_context.h"
 #include "server/session/session_log.h"
+#include "server/session/sign_in_gate.h"
 
 #include <QHostAddress>
 #include <QList>
@@ -9,6 +12,7 @@
 #include <QTcpServer>
 
 #include <atomic>
+#include <chrono>
 
 class QThread;
 
@@ -21,8 +25,12 @@ public:
     Server(const database::DataFolder& folder, session::SessionLog& log, QObject* parent = nullptr);
     ~Server() override;
 
+    // For sessions started from now on.
+    void setLimits(const session::SessionLimits& limits) { m_limits = limits; }
+    void setGuestIdle(std::chrono::milliseconds idle) { m_guestIdle = idle; }
+
     int sessionCount() const { return m_sessionCount.load(); }
-    // Ends every session and waits for their threads.
+    // Stops what every session is running, ends the sessions and waits for their threads.
     void closeAllSessions();
 
 signals:
@@ -32,8 +40,15 @@ protected:
     void incomingConnection(qintptr socketDescriptor) override;
 
 private:
+    void turnAway(qintptr socketDescriptor, const QString& message);
+
     database::DataFolder m_folder;
     session::SessionLog& m_log;
+    session::SessionLimits m_limits;
+    std::chrono::milliseconds m_guestIdle{std::chrono::minutes(10)};
+    session::SignInGate m_signInGate;
+    GuestConnections m_guests;
+    std::atomic<bool> m_stopping{false};
     QList<QPointer<QThread>> m_sessions;
     std::atomic<int> m_sessionCount{0};
 };

@@ -37,4 +37,16 @@ bool verifyPassword(const QString& storedHash, const QString& password)
            0;
 }
 
+const QString& decoyPasswordHash()
+{
+    static const QString decoy = [] {
+        initialiseSodium();
+        unsigned char secret[32];
+        randombytes_buf(secret, sizeof secret);
+        return hashPassword(
+            QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(secret), sizeof secret).toHex()));
+    }();
+    return decoy;
+}
+
 } // namespace lumo::server::database

@@ -279,6 +279,8 @@ Connection::Connection(Connection&& other) noexcept
     , m_path(std::move(other.m_path))
     , m_guard(std::move(other.m_guard))
     , m_authorizer(std::move(other.m_authorizer))
+    , m_compiledCheck(std::move(other.m_compiledCheck))
+    , m_interruptCheck(std::move(other.m_interruptCheck))
     , m_idleStatements(std::exchange(other.m_idleStatements, {}))
     , m_generation(other.m_generation)
 {
@@ -295,6 +297,8 @@ Connection& Connection::operator=(Connection&& other) noexcept
         m_path = std::move(other.m_path);
         m_guard = std::move(other.m_guard);
         m_authorizer = std::move(other.m_authorizer);
+        m_compiledCheck = std::move(other.m_compiledCheck);
+        m_interruptCheck = std::move(other.m_interruptCheck);
     }
     return *this;
 }
@@ -321,13 +325,12 @@ void Connection::throwError(int rc, const QString& context) const
     throw Error(message, rc);
 }
 
-namespace {
-int authorizerTrampoline(void* user, int action, const char* a, const char* b, const char* db, const char* trigger)
+int Connection::authorizerTrampoline(void* user, int action, const char* a, const char* b, const char* db,
+                                     const char* trigger)
 {
-    auto* authorizer = static_cast<Connection::Authorizer*>(user);
-    return (*authorizer)(action, a, b, db, trigger);
+    auto* hook = static_cast<AuthorizerHook*>(user);
+    return hook->compilingOwn ? SQLITE_OK : hook->authorize(action, a, b, db, trigger);
 }
-} // namespace
 
 void Connection::setAuthorizer(Authorizer authorizer)
 {
@@ -337,8 +340,48 @@ void Connection::setAuthorizer(Authorizer authorizer)
         m_authorizer.reset();
         return;
     }
-    m_authorizer = std::make_unique<Authorizer>(std::move(authorizer));
+    m_authorizer = std::make_unique<AuthorizerHook>(AuthorizerHook{std::move(authorizer)});
     sqlite3_set_authorizer(m_db, authorizerTrampoline, m_authorizer.get());
+}
+
+void Connection::setCompiledCheck(CompiledCheck check)
+{
+    clearStatementCache();
+    m_compiledCheck = check ? std::make_unique<CompiledCheck>(std::move(check)) : nullptr;
+}
+
+namespace {
+// Instructions of the engine's virtual machine between two questions: often enough to stop
+// within a millisecond or so, rarely enough to cost nothing measurable.
+constexpr int kInstructionsPerCheck = 4000;
+constexpr int kBusyPollMs = 5;
+
+int progressTrampoline(void* user)
+{
+    return (*static_cast<Connection::InterruptCheck*>(user))() ? 1 : 0;
+}
+
+int busyTrampoline(void* user, int attempts)
+{
+    if ((*static_cast<Connection::InterruptCheck*>(user))() || attempts * kBusyPollMs >= kBusyTimeoutMs)
+        return 0;
+    sqlite3_sleep(kBusyPollMs);
+    return 1;
+}
+} // namespace
+
+void Connection::setInterruptCheck(InterruptCheck check)
+{
+    if (!check) {
+        sqlite3_progress_handler(m_db, 0, nullptr, nullptr);
+        sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+        m_interruptCheck.reset();
+        return;
+    }
+    m_interruptCheck = std::make_unique<InterruptCheck>(std::move(check));
+    sqlite3_progress_handler(m_db, kInstructionsPerCheck, progressTrampoline, m_interruptCheck.get());
+    // A wait for a lock is no instruction: the same question is asked between its naps.
+    sqlite3_busy_handler(m_db, busyTrampoline, m_interruptCheck.get());
 }
 
 void Connection::runGuard(const QString& sql)
@@ -367,7 +410,18 @@ void Connection::executeCached(const QString& sql)
 {
     if (!m_db)
         throw Error(QStringLiteral("the database is not open"));
-    Statement statement = takeCached(sql);
+    if (m_authorizer)
+        m_authorizer->compilingOwn = true;
+    Statement statement;
+    try {
+        statement = takeCached(sql);
+    } catch (...) {
+        if (m_authorizer)
+            m_authorizer->compilingOwn = false;
+        throw;
+    }
+    if (m_authorizer)
+        m_authorizer->compilingOwn = false;
     while (statement.step()) {
     }
 }
@@ -416,11 +470,13 @@ Statement Connection::prepareChecked(const QString& sql, bool cached)
     const char* tail = nullptr;
     const int rc = sqlite3_prepare_v3(m_db, utf8.constData(), static_cast<int>(utf8.size()),
                                       cached ? SQLITE_PREPARE_PERSISTENT : 0, &stmt, &tail);
+    Statement statement(this, stmt);
+    if (m_compiledCheck)
+        (*m_compiledCheck)(rc == SQLITE_OK ? stmt : nullptr);
     if (rc != SQLITE_OK)
         throwError(rc);
     if (!stmt)
         throw Error(QStringLiteral("empty statement"));
-    Statement statement(this, stmt);
     // One statement per call: trailing text other than blanks and ";" is refused, so that a
     // second statement never slips past the guard unseen.
     if (tail) {

@@ -109,10 +109,22 @@ public:
     using StatementGuard = std::function<bool(const QString& sql)>;
     void setStatementGuard(StatementGuard guard) { m_guard = std::move(guard); }
 
-    // sqlite3_set_authorizer with a C++ callback; an empty function removes it.
+    // sqlite3_set_authorizer with a C++ callback; an empty function removes it. The connection's
+    // own fixed statements (executeCached: transactions and savepoints) are not put to it.
     using Authorizer =
         std::function<int(int action, const char* a, const char* b, const char* db, const char* trigger)>;
     void setAuthorizer(Authorizer authorizer);
+
+    // Called after every compilation with the compiled statement (null when compiling failed),
+    // so that a statement can be judged as a whole once the authorizer has seen its parts. It
+    // refuses a statement by throwing.
+    using CompiledCheck = std::function<void(sqlite3_stmt* compiled)>;
+    void setCompiledCheck(CompiledCheck check);
+
+    // Asked while a statement runs and while it waits for another connection's lock: returning
+    // true interrupts the statement, which then fails with SQLITE_INTERRUPT.
+    using InterruptCheck = std::function<bool()>;
+    void setInterruptCheck(InterruptCheck check);
 
     Statement prepare(const QString& sql);
     // As prepare(), but the compiled statement is kept when the Statement ends and handed out
@@ -145,6 +157,8 @@ public:
 private:
     friend class Statement;
     [[noreturn]] void throwError(int rc, const QString& context = {}) const;
+    static int authorizerTrampoline(void* user, int action, const char* a, const char* b, const char* db,
+                                    const char* trigger);
     void runGuard(const QString& sql);
     Statement prepareChecked(const QString& sql, bool cached = false);
     Statement takeCached(const QString& sql);
@@ -155,7 +169,14 @@ private:
     sqlite3* m_db = nullptr;
     QString m_path;
     StatementGuard m_guard;
-    std::unique_ptr<Authorizer> m_authorizer;
+    struct AuthorizerHook {
+        Authorizer authorize;
+        bool compilingOwn = false; // executeCached() is compiling one of its fixed statements
+    };
+    std::unique_ptr<AuthorizerHook> m_authorizer;
+    std::unique_ptr<CompiledCheck> m_compiledCheck;
+    // On the heap: the engine holds its address, which must survive a move of the connection.
+    std::unique_ptr<InterruptCheck> m_interruptCheck;
     QMultiHash<QString, sqlite3_stmt*> m_idleStatements;
     // Bumped by clearStatementCache(): statements in use then are finalized when they end.
     quint64 m_generation = 0;

@@ -2,6 +2,7 @@
 
 #include "common/protocol.h"
 #include "server/providers/result_set.h"
+#include "server/providers/secret_columns.h"
 
 #include <QStringList>
 
@@ -158,9 +159,10 @@ Where locate(const BaseTable& base, UpdateMode mode, const QCborMap& oldValues, 
 
 QString returningClause(const BaseTable& base)
 {
+    // RETURNING does not honour the authorizer's NULL for a secret column: never ask for one.
     QStringList names;
     for (const BaseColumn& c : base.columns)
-        names.append(quoted(c.column));
+        names.append(isSecretColumn(base.name, c.column) ? QStringLiteral("NULL") : quoted(c.column));
     return QStringLiteral(" RETURNING ") + names.join(QStringLiteral(", "));
 }
 

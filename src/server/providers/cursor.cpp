@@ -10,7 +10,7 @@ Cursor::Cursor(QString provider, engine::Statement statement)
 {
     m_haveAhead = m_statement.step();
     if (m_haveAhead)
-        m_ahead = currentRow(m_statement);
+        m_ahead = currentRow(m_statement, &m_aheadBytes);
     m_fields = describeFields(m_statement, m_haveAhead ? &m_ahead : nullptr);
     if (!m_haveAhead) {
         m_eof = true;
@@ -21,8 +21,9 @@ Cursor::Cursor(QString provider, engine::Statement statement)
 bool Cursor::advance()
 {
     m_haveAhead = !m_eof && m_statement.step();
+    m_aheadBytes = 0;
     if (m_haveAhead) {
-        m_ahead = currentRow(m_statement);
+        m_ahead = currentRow(m_statement, &m_aheadBytes);
     } else {
         m_eof = true;
         m_ahead = QCborArray();
@@ -31,10 +32,12 @@ bool Cursor::advance()
     return m_haveAhead;
 }
 
-QCborArray Cursor::fetch(qint64 count)
+QCborArray Cursor::fetch(qint64 count, ReplyBudget* budget)
 {
     QCborArray rows;
     while ((count < 0 || rows.size() < count) && m_haveAhead) {
+        if (budget)
+            budget->charge(m_aheadBytes);
         rows.append(std::move(m_ahead));
         advance();
     }

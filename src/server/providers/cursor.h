@@ -6,6 +6,8 @@
 
 namespace lumo::server::providers {
 
+class ReplyBudget;
+
 // An open query whose rows a client takes in packets. It looks one row ahead, so that the
 // packet that holds the last row already says eof.
 class Cursor {
@@ -16,8 +18,8 @@ public:
     QCborArray fields() const { return m_fields; }
     bool eof() const { return m_eof; }
 
-    // The next `count` rows (-1: all that remain).
-    QCborArray fetch(qint64 count);
+    // The next `count` rows (-1: all that remain), charged to `budget` when given.
+    QCborArray fetch(qint64 count, ReplyBudget* budget = nullptr);
 
 private:
     bool advance();
@@ -26,6 +28,7 @@ private:
     engine::Statement m_statement;
     QCborArray m_fields;
     QCborArray m_ahead;
+    qint64 m_aheadBytes = 0;
     bool m_haveAhead = false;
     bool m_eof = false;
 };

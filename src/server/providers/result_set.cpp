@@ -87,12 +87,28 @@ QCborArray describeFields(const engine::Statement& statement, const QCborArray* 
     return fields;
 }
 
-QCborArray currentRow(const engine::Statement& statement)
+ReplyTooLarge::ReplyTooLarge()
+    : std::runtime_error("查询结果过大，超过了一次传送的上限，请缩小查询范围或分批读取")
 {
+}
+
+void ReplyBudget::charge(qint64 bytes)
+{
+    m_left -= bytes;
+    if (m_left < 0)
+        throw ReplyTooLarge();
+}
+
+QCborArray currentRow(const engine::Statement& statement, qint64* bytes)
+{
+    // A value's CBOR head is at most nine bytes; text and blobs add their length.
+    constexpr qint64 kValueHead = 9;
     sqlite3_stmt* stmt = statement.handle();
     const int count = sqlite3_column_count(stmt);
     QCborArray row;
     for (int i = 0; i < count; ++i) {
+        if (bytes)
+            *bytes += kValueHead + sqlite3_column_bytes(stmt, i);
         switch (sqlite3_column_type(stmt, i)) {
         case SQLITE_INTEGER:
             row.append(static_cast<qint64>(sqlite3_column_int64(stmt, i)));
@@ -115,12 +131,15 @@ QCborArray currentRow(const engine::Statement& statement)
     return row;
 }
 
-bool readRows(engine::Statement& statement, qint64 count, QCborArray* rows)
+bool readRows(engine::Statement& statement, qint64 count, QCborArray* rows, ReplyBudget* budget)
 {
     for (qint64 n = 0; count < 0 || n < count; ++n) {
         if (!statement.step())
             return true;
-        rows->append(currentRow(statement));
+        qint64 bytes = 0;
+        rows->append(currentRow(statement, &bytes));
+        if (budget)
+            budget->charge(bytes);
     }
     return false;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <stdexcept>
+
 #include "server/engine/connection.h"
 
 #include <QCborArray>
@@ -16,10 +18,31 @@ QString fieldTypeOf(const QString& declType, int* size = nullptr);
 // take their type from the first row when one is at hand (`firstRow`, may be null).
 QCborArray describeFields(const engine::Statement& statement, const QCborArray* firstRow = nullptr);
 
-// The current row of a statement as a CBOR array in column order.
-QCborArray currentRow(const engine::Statement& statement);
+// A reply that would not fit in a frame: refused before it is built, not after.
+class ReplyTooLarge : public std::runtime_error {
+public:
+    ReplyTooLarge();
+};
+
+// The bytes one reply may still carry, charged with each row as it is read; a row past the
+// budget throws ReplyTooLarge. Charges are the rows' encoded sizes, give or take a few bytes.
+class ReplyBudget {
+public:
+    explicit ReplyBudget(qint64 bytes)
+        : m_left(bytes)
+    {
+    }
+    void charge(qint64 bytes);
+
+private:
+    qint64 m_left;
+};
+
+// The current row of a statement as a CBOR array in column order; adds its encoded size to
+// *bytes when given.
+QCborArray currentRow(const engine::Statement& statement, qint64* bytes = nullptr);
 
 // Steps up to `count` rows (-1: all) into `rows`; returns true when the statement is exhausted.
-bool readRows(engine::Statement& statement, qint64 count, QCborArray* rows);
+bool readRows(engine::Statement& statement, qint64 count, QCborArray* rows, ReplyBudget* budget = nullptr);
 
 } // namespace lumo::server::providers

@@ -23,8 +23,8 @@ namespace error = protocol::error;
 
 namespace {
 
-constexpr std::size_t kMaxOpenCursors = 64;
 constexpr std::size_t kIdleReaders = 4;
+constexpr auto kPeerCheckInterval = std::chrono::milliseconds(50);
 
 struct OpFailure {
     QString code;
@@ -48,64 +48,21 @@ QVariantList paramsOf(const QCborMap& args)
     return protocol::fromCborArray(args.value(QStringLiteral("params")).toArray());
 }
 
-bool sameName(const char* a, const char* b)
+// Wrong passwords are counted per account set and user code.
+QString userKey(const QString& databaseFile, const QString& code)
 {
-    return a && b && sqlite3_stricmp(a, b) == 0;
+    return databaseFile + QLatin1Char('|') + code.toUpper();
 }
-
-// Tables that only holders of an administrative right may write, and the rights that allow it.
-QStringList rightsFor(const char* table)
-{
-    if (!table)
-        return {};
-    static const QHash<QString, QStringList> protectedTables = {
-        {QStringLiteral("appuser"), {QStringLiteral("mnuUser")}},
-        {QStringLiteral("appusergroup"), {QStringLiteral("mnuUser"), QStringLiteral("mnuPopedom")}},
-        {QStringLiteral("sys_groupfuncright"), {QStringLiteral("mnuPopedom")}},
-        {QStringLiteral("sys_userunfuncright"), {QStringLiteral("mnuPopedom")}},
-        {QStringLiteral("appgroupmenu"), {QStringLiteral("mnuPopedom")}},
-        {QStringLiteral("appgroupaction"), {QStringLiteral("mnuPopedom")}},
-        {QStringLiteral("appgroupdesktopclass"), {QStringLiteral("mnuPopedom")}},
-        {QStringLiteral("companyinfo"), {QStringLiteral("mnuSystemSet")}},
-        {QStringLiteral("act_lumosys"), {QStringLiteral("mnuAcount")}},
-    };
-    return protectedTables.value(QString::fromUtf8(table).toLower());
-}
-
-// Pragmas a client may read; everything else could change how the file is kept.
-bool readablePragma(const char* name, const char* argument)
-{
-    static const char* const allowed[] = {"table_info",  "table_xinfo",     "index_list",  "index_info",
-                                          "index_xinfo", "integrity_check", "quick_check", "table_list"};
-    for (const char* pragma : allowed) {
-        if (sameName(name, pragma))
-            return true;
-    }
-    return sameName(name, "user_version") && argument == nullptr;
-}
-
-// While the server's own password statements run, the client authorizer steps aside.
-class TrustedScope {
-public:
-    explicit TrustedScope(bool& flag)
-        : m_flag(flag)
-    {
-        m_flag = true;
-    }
-    ~TrustedScope() { m_flag = false; }
-    TrustedScope(const TrustedScope&) = delete;
-    TrustedScope& operator=(const TrustedScope&) = delete;
-
-private:
-    bool& m_flag;
-};
 
 } // namespace
 
-TDatas::TDatas(const database::DataFolder& folder, SessionLog& log)
+TDatas::TDatas(const database::DataFolder& folder, SessionLog& log, SessionContext context)
     : m_folder(folder)
     , m_log(log)
+    , m_context(std::move(context))
 {
+    if (!m_context.signInGate)
+        m_context.signInGate = &SignInGate::shared();
 }
 
 TDatas::~TDatas()
@@ -115,11 +72,27 @@ TDatas::~TDatas()
 
 QCborMap TDatas::handle(const protocol::Request& request)
 {
+    const auto now = std::chrono::steady_clock::now();
+    m_deadline = now + (m_user ? m_context.limits.statementTime : m_context.limits.statementTimeBeforeSignIn);
+    m_nextPeerCheck = now + kPeerCheckInterval;
+    m_interruption = Interruption::None;
     try {
         return protocol::okReply(request.id, dispatch(request));
     } catch (const OpFailure& failure) {
         return protocol::errorReply(request.id, failure.code, failure.message);
+    } catch (const providers::ReplyTooLarge& e) {
+        return protocol::errorReply(request.id, error::TooLarge, QString::fromUtf8(e.what()));
     } catch (const engine::Error& e) {
+        if ((e.code() & 0xff) == SQLITE_INTERRUPT && m_interruption == Interruption::Timeout) {
+            const auto limit = std::chrono::duration_cast<std::chrono::seconds>(
+                m_user ? m_context.limits.statementTime : m_context.limits.statementTimeBeforeSignIn);
+            return protocol::errorReply(
+                request.id, error::Timeout,
+                QStringLiteral("语句执行超过 %1 秒，已停止；请缩小查询范围").arg(std::max<qint64>(1, limit.count())));
+        }
+        if ((e.code() & 0xff) == SQLITE_INTERRUPT)
+            return protocol::errorReply(request.id, error::Cancelled,
+                                        QStringLiteral("语句已停止：服务器正在关闭或连接已断开"));
         QString code = e.kind() == engine::Error::Kind::Cancelled ? error::Cancelled : error::Sql;
         // A write the authorizer refused to a session nobody signed in to: sign in first.
         if ((e.code() & 0xff) == SQLITE_AUTH && !m_user)
@@ -206,6 +179,7 @@ bool TDatas::allowedBeforeSignIn(const QString& providerName) const
 
 bool TDatas::guard(const QString& sql)
 {
+    m_compile = CompileState();
     if (!commandAllowed(sql)) {
         m_log.append(QStringLiteral("Not Execute: ") + sql);
         return false;
@@ -214,59 +188,97 @@ bool TDatas::guard(const QString& sql)
     return true;
 }
 
-int TDatas::authorize(int action, const char* a, const char* b)
+ClientStanding TDatas::standing() const
 {
-    if (m_trusted)
-        return SQLITE_OK;
-    switch (action) {
-    case SQLITE_READ:
-        return sameName(a, "AppUser") && sameName(b, "uPassword") ? SQLITE_IGNORE : SQLITE_OK;
-    case SQLITE_UPDATE:
-        if (sameName(a, "AppUser") && sameName(b, "uPassword"))
-            return SQLITE_DENY;
-        [[fallthrough]];
-    case SQLITE_INSERT:
-    case SQLITE_DELETE: {
-        const QStringList rights = rightsFor(a);
-        if (rights.isEmpty() || (m_user && m_user->isAdministrator))
-            return SQLITE_OK;
-        if (!m_user)
-            return SQLITE_DENY;
-        for (const QString& right : rights) {
-            if (m_user->rights.contains(right))
-                return SQLITE_OK;
+    ClientStanding who;
+    if (m_user) {
+        who.signedIn = true;
+        who.administrator = m_user->isAdministrator;
+        who.rights = &m_user->rights;
+    }
+    return who;
+}
+
+bool TDatas::shouldInterrupt()
+{
+    if (m_context.serverStopping && m_context.serverStopping->load(std::memory_order_relaxed)) {
+        m_interruption = Interruption::ServerStopping;
+        return true;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= m_deadline) {
+        m_interruption = Interruption::Timeout;
+        return true;
+    }
+    if (m_context.clientGone && now >= m_nextPeerCheck) {
+        m_nextPeerCheck = now + kPeerCheckInterval;
+        if (m_context.clientGone()) {
+            m_interruption = Interruption::ClientGone;
+            return true;
         }
-        return SQLITE_DENY;
     }
-    case SQLITE_ATTACH:
-    case SQLITE_DETACH:
-        return SQLITE_DENY;
-    case SQLITE_PRAGMA:
-        return readablePragma(a, b) ? SQLITE_OK : SQLITE_DENY;
-    default:
-        return SQLITE_OK;
-    }
+    return false;
+}
+
+std::size_t TDatas::cursorLimit() const
+{
+    return m_user ? m_context.limits.cursors : m_context.limits.cursorsBeforeSignIn;
 }
 
 engine::Connection TDatas::openGuarded(const QString& path, bool readOnly)
 {
     engine::Connection db(path, readOnly ? engine::Connection::Mode::ReadOnly : engine::Connection::Mode::ReadWrite);
+    const DatabaseRole role = path == m_folder.systemDatabase() ? DatabaseRole::System : DatabaseRole::Account;
     db.setStatementGuard([this](const QString& sql) { return guard(sql); });
-    db.setAuthorizer(
-        [this](int action, const char* a, const char* b, const char*, const char*) { return authorize(action, a, b); });
+    db.setAuthorizer([this, role](int action, const char* a, const char* b, const char*, const char* trigger) {
+        return authorizeClient(standing(), role, &m_compile, action, a, b, trigger);
+    });
+    db.setCompiledCheck([this](sqlite3_stmt* compiled) { checkClientCompiled(compiled, &m_compile); });
+    db.setInterruptCheck([this] { return shouldInterrupt(); });
+    // No single value larger than a reply can carry.
+    sqlite3_limit(db.handle(), SQLITE_LIMIT_LENGTH, int(m_context.limits.replyBytes));
     return db;
+}
+
+engine::Connection TDatas::openOwn(const QString& path)
+{
+    engine::Connection db(path, engine::Connection::Mode::ReadWrite);
+    db.setStatementGuard([this](const QString& sql) {
+        m_log.append(sql);
+        return true;
+    });
+    db.setAuthorizer([](int action, const char* a, const char* b, const char*, const char* trigger) {
+        return authorizeServer(action, a, b, trigger);
+    });
+    db.setInterruptCheck([this] { return shouldInterrupt(); });
+    return db;
+}
+
+void TDatas::upgradeSystemDatabase()
+{
+    if (m_systemUpgraded)
+        return;
+    engine::Connection upgrade(m_folder.systemDatabase(), engine::Connection::Mode::ReadWrite);
+    schema::upgradeSystemDatabase(upgrade);
+    m_systemUpgraded = true;
 }
 
 engine::Connection& TDatas::systemDb()
 {
     if (!m_system) {
-        {
-            engine::Connection upgrade(m_folder.systemDatabase(), engine::Connection::Mode::ReadWrite);
-            schema::upgradeSystemDatabase(upgrade);
-        }
+        upgradeSystemDatabase();
         m_system.emplace(openGuarded(m_folder.systemDatabase(), false));
     }
     return *m_system;
+}
+
+engine::Connection& TDatas::ownSystemDb()
+{
+    if (!m_ownSystem) {
+        upgradeSystemDatabase();
+        m_ownSystem.emplace(openOwn(m_folder.systemDatabase()));
+    }
+    return *m_ownSystem;
 }
 
 engine::Connection& TDatas::accountDb()
@@ -285,6 +297,15 @@ engine::Connection& TDatas::accountDb()
         m_accountLease = std::move(lease);
     }
     return *m_account;
+}
+
+engine::Connection& TDatas::ownAccountDb()
+{
+    if (!m_ownAccount) {
+        accountDb(); // upgrades the file and holds its lease
+        m_ownAccount.emplace(openOwn(m_databaseFile));
+    }
+    return *m_ownAccount;
 }
 
 std::unique_ptr<engine::Connection> TDatas::takeReader()
@@ -314,6 +335,7 @@ void TDatas::closeCursor(std::map<qint64, OpenCursor>::iterator it)
 // Compiled statements carry the verdicts of the user they were compiled for.
 void TDatas::forgetCompiledStatements()
 {
+    m_compile = CompileState();
     if (m_system)
         m_system->clearStatementCache();
     if (m_account)
@@ -336,6 +358,7 @@ void TDatas::closeAccount()
     }
     m_idleReaders.clear();
     m_account.reset();
+    m_ownAccount.reset();
     m_accountLease.release();
 }
 
@@ -352,7 +375,7 @@ QCborMap TDatas::hello(const QCborMap&)
 QCborMap TDatas::getAccounts()
 {
     try {
-        engine::Statement rows = systemDb().prepare(QStringLiteral("select * from Act_LUMOSys"));
+        engine::Statement rows = ownSystemDb().prepare(QStringLiteral("select 1 from main.Act_LUMOSys limit 1"));
         return valueResult(rows.step() ? 0 : -1);
     } catch (const engine::Error&) {
         return valueResult(-1);
@@ -365,8 +388,9 @@ QCborMap TDatas::connectAct(const QCborMap& args)
     if (!database::isSafeAccountCode(code))
         return valueResult(-1);
     const QString file = m_folder.accountDatabase(code);
-    // An open connection is never pointed elsewhere: same account set is fine, another is refused.
-    if (m_account)
+    // A session stays on its account set once it signed in there or opened it, whatever else it
+    // does (a compaction closes the connection, not the choice): another needs a new session.
+    if (m_user || m_account)
         return valueResult(file == m_databaseFile ? 0 : -1);
     m_databaseFile = file;
     return valueResult(0);
@@ -384,9 +408,9 @@ void TDatas::loadRights(SignedInUser* user)
     if (ids.isEmpty())
         return;
     try {
-        engine::Statement rows =
-            accountDb().prepare(QStringLiteral("select ObjectName from Sys_GroupFuncRight where UserGroupNo in (%1)")
-                                    .arg(ids.join(QLatin1Char(','))));
+        engine::Statement rows = ownAccountDb().prepare(
+            QStringLiteral("select ObjectName from main.Sys_GroupFuncRight where UserGroupNo in (%1)")
+                .arg(ids.join(QLatin1Char(','))));
         while (rows.step())
             user->rights.insert(rows.value(0).toString());
     } catch (const engine::Error&) {
@@ -394,28 +418,65 @@ void TDatas::loadRights(SignedInUser* user)
     }
 }
 
+SignInGate::Slot TDatas::passwordSlot()
+{
+    std::optional<SignInGate::Slot> slot = m_context.signInGate->enter([this] {
+        return (m_context.serverStopping && m_context.serverStopping->load()) ||
+               (m_context.clientGone && m_context.clientGone());
+    });
+    if (!slot)
+        throw OpFailure{error::Busy, QStringLiteral("服务器正忙，请稍后再试")};
+    return std::move(*slot);
+}
+
+bool TDatas::passwordMatches(const QString& stored, const QString& password)
+{
+    const SignInGate::Slot slot = passwordSlot();
+    // A password never set and an unknown user cost a check too, so time tells nothing.
+    if (stored.isEmpty()) {
+        database::verifyPassword(database::decoyPasswordHash(), password);
+        return password.isEmpty();
+    }
+    return database::verifyPassword(stored, password);
+}
+
+QString TDatas::hashPassword(const QString& password)
+{
+    const SignInGate::Slot slot = passwordSlot();
+    return database::hashPassword(password);
+}
+
 QCborMap TDatas::signIn(const QCborMap& args)
 {
     const QString code = argText(args, QStringLiteral("userCode"));
     const QString password = argText(args, QStringLiteral("password"));
-    engine::Connection& db = accountDb();
+    engine::Connection& db = ownAccountDb();
+    SignInGate& gate = *m_context.signInGate;
+    const QString key = userKey(m_databaseFile, code);
+    if (const int wait = gate.secondsToWait(key, m_context.peerAddress); wait > 0)
+        throw OpFailure{error::Busy, QStringLiteral("密码错误次数过多，请 %1 秒后再试").arg(wait)};
     SignedInUser user;
     QString stored;
+    bool known = false;
     {
-        const TrustedScope trusted(m_trusted);
         engine::Statement row =
-            db.prepare(QStringLiteral("select ID, uCode, uName, uPassword, gID from AppUser where uCode = ?"));
+            db.prepare(QStringLiteral("select ID, uCode, uName, uPassword, gID from main.AppUser where uCode = ?"));
         row.bind(1, code);
-        if (!row.step())
-            return valueResult(1);
-        user.id = row.value(0).toLongLong();
-        user.code = row.value(1).toString();
-        user.name = row.value(2).toString();
-        stored = row.value(3).toString();
-        user.groups = row.value(4).toString();
+        known = row.step();
+        if (known) {
+            user.id = row.value(0).toLongLong();
+            user.code = row.value(1).toString();
+            user.name = row.value(2).toString();
+            stored = row.value(3).toString();
+            user.groups = row.value(4).toString();
+        }
     }
-    if (!database::verifyPassword(stored, password))
-        return valueResult(2);
+    const bool matches = passwordMatches(known ? stored : QString(), password);
+    if (!known || !matches) {
+        gate.failed(key, m_context.peerAddress);
+        return valueResult(known ? 2 : 1);
+    }
+    gate.succeeded(key, m_context.peerAddress);
     loadRights(&user);
     QCborMap userMap;
     userMap.insert(QStringLiteral("ID"), user.id);
@@ -433,14 +494,19 @@ QCborMap TDatas::changePassword(const QCborMap& args)
 {
     const QString oldPassword = argText(args, QStringLiteral("oldPassword"));
     const QString newPassword = argText(args, QStringLiteral("newPassword"));
-    engine::Connection& db = accountDb();
-    const TrustedScope trusted(m_trusted);
+    engine::Connection& db = ownAccountDb();
+    SignInGate& gate = *m_context.signInGate;
+    const QString key = userKey(m_databaseFile, m_user->code);
+    if (const int wait = gate.secondsToWait(key, m_context.peerAddress); wait > 0)
+        throw OpFailure{error::Busy, QStringLiteral("密码错误次数过多，请 %1 秒后再试").arg(wait)};
     const QString stored =
-        db.queryValue(QStringLiteral("select uPassword from AppUser where ID = ?"), {m_user->id}).toString();
-    if (!database::verifyPassword(stored, oldPassword))
+        db.queryValue(QStringLiteral("select uPassword from main.AppUser where ID = ?"), {m_user->id}).toString();
+    if (!passwordMatches(stored, oldPassword)) {
+        gate.failed(key, m_context.peerAddress);
         return valueResult(2);
-    db.execute(QStringLiteral("update AppUser set uPassword = ? where ID = ?"),
-               {database::hashPassword(newPassword), m_user->id});
+    }
+    db.execute(QStringLiteral("update main.AppUser set uPassword = ? where ID = ?"),
+               {hashPassword(newPassword), m_user->id});
     return valueResult(0);
 }
 
@@ -507,6 +573,7 @@ QCborMap TDatas::open(const QCborMap& args)
     const QVariantList params = paramsOf(args);
     const QCborValue packet = args.value(QStringLiteral("packetRecords"));
     const qint64 packetRecords = packet.isInteger() ? packet.toInteger() : -1;
+    providers::ReplyBudget budget(m_context.limits.replyBytes);
 
     // A cursor that stays open holds a read snapshot; on a connection of its own it never hides
     // this session's later writes from its later reads.
@@ -526,7 +593,7 @@ QCborMap TDatas::open(const QCborMap& args)
         engine::Statement write = writer.prepare(sql);
         write.bindAll(params);
         QCborArray rows;
-        providers::readRows(write, -1, &rows);
+        providers::readRows(write, -1, &rows, &budget);
         QCborMap result;
         result.insert(QStringLiteral("cursor"), 0);
         result.insert(QStringLiteral("fields"), providers::describeFields(write));
@@ -538,7 +605,7 @@ QCborMap TDatas::open(const QCborMap& args)
     auto cursor = std::make_unique<providers::Cursor>(def.name, std::move(statement));
     QCborMap result;
     result.insert(QStringLiteral("fields"), cursor->fields());
-    result.insert(QStringLiteral("rows"), cursor->fetch(packetRecords));
+    result.insert(QStringLiteral("rows"), cursor->fetch(packetRecords, &budget));
     result.insert(QStringLiteral("eof"), cursor->eof());
     qint64 id = 0;
     if (cursor->eof()) {
@@ -546,7 +613,7 @@ QCborMap TDatas::open(const QCborMap& args)
         returnReader(std::move(ownReader));
     } else {
         // A client that never closes its cursors loses the oldest.
-        if (m_cursors.size() >= kMaxOpenCursors)
+        if (m_cursors.size() >= cursorLimit())
             closeCursor(m_cursors.begin());
         id = m_nextCursor++;
         m_cursors.emplace(id, OpenCursor{std::move(ownReader), std::move(cursor)});
@@ -565,8 +632,14 @@ QCborMap TDatas::fetch(const QCborMap& args)
     if (!m_user && !allowedBeforeSignIn(cursor.provider()))
         requireSignedIn(op::Fetch);
     const QCborValue count = args.value(QStringLiteral("count"));
+    providers::ReplyBudget budget(m_context.limits.replyBytes);
     QCborMap result;
-    result.insert(QStringLiteral("rows"), cursor.fetch(count.isInteger() ? count.toInteger() : -1));
+    try {
+        result.insert(QStringLiteral("rows"), cursor.fetch(count.isInteger() ? count.toInteger() : -1, &budget));
+    } catch (...) {
+        closeCursor(it); // its rows are partly taken: the client opens the query again
+        throw;
+    }
     result.insert(QStringLiteral("eof"), cursor.eof());
     if (cursor.eof())
         closeCursor(it);
@@ -586,6 +659,8 @@ QCborMap TDatas::apply(const QCborMap& args)
     const providers::ProviderDef& def = provider(argText(args, QStringLiteral("provider")));
     if (def.readOnly)
         throw OpFailure{error::BadRequest, QStringLiteral("provider %1 is read only").arg(def.name)};
+    if (def.source == providers::Source::System)
+        throw OpFailure{error::Forbidden, QStringLiteral("帐套列表和程序更新只能由服务器的帐套管理修改")};
     const QCborValue maxErrorsValue = args.value(QStringLiteral("maxErrors"));
     const int maxErrors = maxErrorsValue.isInteger() ? static_cast<int>(maxErrorsValue.toInteger()) : -1;
     const QString sql = queryOf(def, args);
@@ -614,6 +689,7 @@ QCborMap TDatas::executeBatch(const QCborMap& args)
 {
     engine::Connection& db = accountDb();
     const QCborArray statements = args.value(QStringLiteral("statements")).toArray();
+    providers::ReplyBudget budget(m_context.limits.replyBytes);
     QCborArray results;
     const auto gate = database::lockForWriting(db.path());
     engine::Transaction transaction(db);
@@ -622,7 +698,7 @@ QCborMap TDatas::executeBatch(const QCborMap& args)
         engine::Statement statement = db.prepareCached(argText(entry, QStringLiteral("sql")));
         statement.bindAll(paramsOf(entry));
         QCborArray rows;
-        providers::readRows(statement, -1, &rows);
+        providers::readRows(statement, -1, &rows, &budget);
         QCborMap result;
         result.insert(QStringLiteral("rowsAffected"), statement.isReadOnly() ? 0 : db.changes());
         if (statement.columnCount() > 0) {
@@ -642,10 +718,10 @@ QCborMap TDatas::setUserPassword(const QCborMap& args)
 {
     requireRight(QStringLiteral("mnuUser"));
     const qint64 userId = args.value(QStringLiteral("userId")).toInteger();
-    engine::Connection& db = accountDb();
-    const TrustedScope trusted(m_trusted);
-    const qint64 changed = db.execute(QStringLiteral("update AppUser set uPassword = ? where ID = ?"),
-                                      {database::hashPassword(argText(args, QStringLiteral("password"))), userId});
+    engine::Connection& db = ownAccountDb();
+    const QString hash = hashPassword(argText(args, QStringLiteral("password")));
+    const qint64 changed =
+        db.execute(QStringLiteral("update main.AppUser set uPassword = ? where ID = ?"), {hash, userId});
     if (changed != 1)
         throw OpFailure{error::NotFound, QStringLiteral("没有这个用户")};
     return {};
@@ -654,7 +730,7 @@ QCborMap TDatas::setUserPassword(const QCborMap& args)
 QCborMap TDatas::createAccountSet(const QCborMap& args)
 {
     requireRight(QStringLiteral("mnuAcount"));
-    database::createAccountSet(m_folder, systemDb(), argText(args, QStringLiteral("accountNo")),
+    database::createAccountSet(m_folder, ownSystemDb(), argText(args, QStringLiteral("accountNo")),
                                argText(args, QStringLiteral("accountName")),
                                argText(args, QStringLiteral("companyName")));
     return {};
@@ -663,7 +739,7 @@ QCborMap TDatas::createAccountSet(const QCborMap& args)
 QCborMap TDatas::renameAccountSet(const QCborMap& args)
 {
     requireRight(QStringLiteral("mnuAcount"));
-    database::renameAccountSet(systemDb(), argText(args, QStringLiteral("accountNo")),
+    database::renameAccountSet(ownSystemDb(), argText(args, QStringLiteral("accountNo")),
                                argText(args, QStringLiteral("accountName")));
     return {};
 }
@@ -674,7 +750,7 @@ QCborMap TDatas::removeAccountSet(const QCborMap& args)
     const QString accountNo = argText(args, QStringLiteral("accountNo"));
     if (database::isSafeAccountCode(accountNo) && m_folder.accountDatabase(accountNo) == m_databaseFile)
         throw OpFailure{error::Forbidden, QStringLiteral("删除帐套出错，帐套正在使用！")};
-    database::removeAccountSet(m_folder, systemDb(), accountNo);
+    database::removeAccountSet(m_folder, ownSystemDb(), accountNo);
     return {};
 }
 

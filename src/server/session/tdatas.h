@@ -6,12 +6,16 @@
 #include "server/engine/connection.h"
 #include "server/providers/cursor.h"
 #include "server/providers/provider.h"
+#include "server/session/session_context.h"
 #include "server/session/session_log.h"
+#include "server/session/sign_in_gate.h"
+#include "server/session/statement_rules.h"
 
 #include <QCborMap>
 #include <QHash>
 #include <QSet>
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <optional>
@@ -31,9 +35,11 @@ struct SignedInUser {
 // The server object one client connection talks to. It owns the session's connections to the
 // system database and to its account set's database, the open cursors, and the operations that
 // the client calls by name. Every statement it runs passes the command guard and is logged.
+// Client statements and the server's own (sign-in, rights, passwords, account sets) never share
+// a connection, so nothing a client does on its connections can reach the server's statements.
 class TDatas {
 public:
-    TDatas(const database::DataFolder& folder, SessionLog& log);
+    TDatas(const database::DataFolder& folder, SessionLog& log, SessionContext context = {});
     ~TDatas();
     TDatas(const TDatas&) = delete;
     TDatas& operator=(const TDatas&) = delete;
@@ -91,18 +97,39 @@ private:
     QString queryOf(const providers::ProviderDef& def, const QCborMap& args) const;
     engine::Connection& writeDbFor(const providers::ProviderDef& def);
 
-    int authorize(int action, const char* a, const char* b);
+    // The server's own connections, opened on first use.
+    engine::Connection& ownSystemDb();
+    engine::Connection& ownAccountDb();
+    engine::Connection openOwn(const QString& path);
+    void upgradeSystemDatabase();
+
+    ClientStanding standing() const;
     bool guard(const QString& sql);
+    bool shouldInterrupt();
+    std::size_t cursorLimit() const;
+    // Password checks and hashes wait for a slot of the server's sign-in gate.
+    SignInGate::Slot passwordSlot();
+    bool passwordMatches(const QString& stored, const QString& password);
+    QString hashPassword(const QString& password);
+
+    enum class Interruption { None, Timeout, ClientGone, ServerStopping };
 
     database::DataFolder m_folder;
     SessionLog& m_log;
+    SessionContext m_context;
     QString m_databaseFile;
+    bool m_systemUpgraded = false;
     std::optional<engine::Connection> m_system;
     std::optional<engine::Connection> m_account;
+    std::optional<engine::Connection> m_ownSystem;
+    std::optional<engine::Connection> m_ownAccount;
     std::vector<std::unique_ptr<engine::Connection>> m_idleReaders;
     database::FileLease m_accountLease;
     std::optional<SignedInUser> m_user;
-    bool m_trusted = false; // the server's own password statements are running
+    CompileState m_compile;
+    std::chrono::steady_clock::time_point m_deadline;      // of the request being answered
+    std::chrono::steady_clock::time_point m_nextPeerCheck; // asking the socket costs a call
+    Interruption m_interruption = Interruption::None;
     std::map<qint64, OpenCursor> m_cursors;
     qint64 m_nextCursor = 1;
     QHash<QString, QString> m_filters; // provider name (lower case) -> filter expression
