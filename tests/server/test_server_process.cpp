@@ -1,3 +1,4 @@
+#include "raw_peer.h"
 #include "test_server.h"
 
 #include "common/frame.h"
@@ -85,6 +86,7 @@ private slots:
     void killedMidWriteKeepsAllOrNothing_data();
     void killedMidWriteKeepsAllOrNothing();
     void terminationClosesCleanly();
+    void terminationStopsARunawayStatement();
     void oneServerPerDataFolder();
 
 private:
@@ -177,6 +179,25 @@ void TestServerProcess::terminationClosesCleanly()
     client->call(op::Execute, args({{QStringLiteral("sql"), QStringLiteral("delete from Load where ID < 0")}}));
     server.terminate(); // exits 0 with a session still connected
     QVERIFY_THROWS_EXCEPTION(lumo::client::ServerError, client->callValue(op::GetServerDate));
+}
+
+void TestServerProcess::terminationStopsARunawayStatement()
+{
+    ServerProcess server(m_data);
+    QVERIFY(server.port() != 0);
+    // A statement that would run for ever (its time limit is minutes away) is under way...
+    lumo::test::RawPeer peer(server.port());
+    peer.request(op::ConnectAct, args({{QStringLiteral("dataBaseName"), QStringLiteral("001")}}));
+    peer.request(op::SignIn, args({{QStringLiteral("userCode"), QStringLiteral("SYS")}}));
+    peer.request(op::Open,
+                 args({{QStringLiteral("provider"), QStringLiteral("pTmp")},
+                       {QStringLiteral("commandText"), QStringLiteral("with recursive c(n) as (select 1 union "
+                                                                      "all select n + 1 from c) select "
+                                                                      "count(*) from c")}}));
+    QVERIFY(peer.nextFrame().value(QStringLiteral("ok")).toBool());
+    QVERIFY(peer.nextFrame().value(QStringLiteral("ok")).toBool());
+    QTest::qWait(200);
+    server.terminate(); // ...and the server still ends at once, cleanly
 }
 
 void TestServerProcess::oneServerPerDataFolder()

@@ -1,3 +1,4 @@
+#include "raw_peer.h"
 #include "test_server.h"
 
 #include "common/frame.h"
@@ -17,42 +18,7 @@ namespace op = lumo::protocol::op;
 
 namespace {
 
-// A raw peer that writes arbitrary bytes and reads whatever frames come back.
-struct RawPeer {
-    QTcpSocket socket;
-    lumo::protocol::FrameReader reader{lumo::protocol::MaxFrameSize};
-
-    explicit RawPeer(quint16 port)
-    {
-        socket.connectToHost(QHostAddress::LocalHost, port);
-        socket.waitForConnected(5000);
-    }
-    void send(const QByteArray& bytes)
-    {
-        socket.write(bytes);
-        socket.waitForBytesWritten(5000);
-    }
-    // The next frame, or an invalid value when the server hung up first.
-    QCborMap nextFrame()
-    {
-        QCborValue frame;
-        for (int waited = 0; waited < 100; ++waited) {
-            if (reader.next(&frame) == lumo::protocol::FrameReader::Status::Frame)
-                return frame.toMap();
-            if (socket.state() != QAbstractSocket::ConnectedState && socket.bytesAvailable() == 0)
-                return {};
-            socket.waitForReadyRead(100);
-            reader.append(socket.readAll());
-        }
-        return {};
-    }
-    bool closedByServer()
-    {
-        for (int waited = 0; waited < 50 && socket.state() == QAbstractSocket::ConnectedState; ++waited)
-            socket.waitForDisconnected(100);
-        return socket.state() == QAbstractSocket::UnconnectedState;
-    }
-};
+using lumo::test::RawPeer;
 
 QByteArray lengthPrefix(quint32 length)
 {

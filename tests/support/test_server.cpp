@@ -15,8 +15,9 @@ namespace lumo::test {
 
 class TestServer::Host : public QThread {
 public:
-    explicit Host(const QString& folder)
+    Host(const QString& folder, std::function<void(server::app::Server&)> configure)
         : m_folder(folder)
+        , m_configure(std::move(configure))
     {
     }
 
@@ -24,6 +25,8 @@ public:
     {
         {
             server::app::Server server{server::database::DataFolder(m_folder), m_log};
+            if (m_configure)
+                m_configure(server);
             if (server.listen(QHostAddress::LocalHost, 0))
                 m_port = server.serverPort();
             m_ready.release();
@@ -43,16 +46,17 @@ public:
 
 private:
     QString m_folder;
+    std::function<void(server::app::Server&)> m_configure;
     QSemaphore m_ready;
     quint16 m_port = 0;
 };
 
-TestServer::TestServer(bool demo)
+TestServer::TestServer(bool demo, std::function<void(server::app::Server&)> configure)
 {
     if (!m_dir.isValid())
         throw std::runtime_error("no temporary folder");
     server::app::initDataFolder(dataFolder(), demo, QDate::currentDate());
-    m_host = std::make_unique<Host>(dataFolder());
+    m_host = std::make_unique<Host>(dataFolder(), std::move(configure));
     m_host->start();
     m_port = m_host->waitForPort();
     if (m_port == 0)

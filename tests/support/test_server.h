@@ -9,8 +9,13 @@
 
 #include <memory>
 
+#include <functional>
+
 namespace lumo::server::session {
 class SessionLog;
+}
+namespace lumo::server::app {
+class Server;
 }
 
 namespace lumo::test {
@@ -20,7 +25,8 @@ namespace lumo::test {
 // synchronous client calls can wait on it.
 class TestServer {
 public:
-    explicit TestServer(bool demo = true);
+    // `configure` sets the server's limits before it listens.
+    explicit TestServer(bool demo = true, std::function<void(server::app::Server&)> configure = {});
     ~TestServer();
 
     quint16 port() const { return m_port; }

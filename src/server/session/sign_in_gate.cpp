@@ -55,6 +55,12 @@ std::optional<SignInGate::Slot> SignInGate::enter(const std::function<bool()>& s
     return Slot(this);
 }
 
+int SignInGate::waitingChecks()
+{
+    const std::lock_guard lock(m_mutex);
+    return m_waiting;
+}
+
 SignInGate::Clock::duration SignInGate::waitFor(const QHash<QString, Failures>& table, const QString& key,
                                                 int freeAttempts, Clock::time_point now) const
 {

@@ -53,6 +53,8 @@ public:
     // Waits for a free check; nothing when too many wait already or `stop` says so meanwhile.
     std::optional<Slot> enter(const std::function<bool()>& stop);
 
+    int waitingChecks();
+
     // Seconds before an attempt for this user or from this address is checked again; 0: now.
     int secondsToWait(const QString& user, const QString& address);
     void failed(const QString& user, const QString& address);
