@@ -1,9 +1,9 @@
 // Feeds arbitrary requests to a session, as a client on the network could send them: one that
 // never signed in and one signed in as SYS on a fresh account set. No request may crash the server
-// or hang it; refusals are answers like any other. Operations whose job is to run the client's SQL
-// text (Execute, ExecuteBatch, filters, command texts) are left out: a signed-in user may run any
-// query, slow ones included, and that is not what this looks for. So are the operations that
-// create or remove account-set files, and the ones that hash passwords on purpose slowly.
+// or hang it; refusals are answers like any other. SQL text is fed too: the sessions stop every
+// statement after a fifth of a second, as a server stops a runaway one. Left out are the
+// operations that create or remove account-set files, and the ones that hash passwords slowly on
+// purpose.
 #include "common/protocol.h"
 #include "server/app/data_folder_init.h"
 #include "server/database/data_folder.h"
@@ -53,9 +53,8 @@ void send(server::session::TDatas& session, const QCborMap& map)
 bool leftOut(const QString& op)
 {
     using namespace protocol::op;
-    static const QStringList ops = {Execute,          ExecuteBatch,    SetFilter,       SignIn,
-                                    ChangePassword,   SetUserPassword, CompactDatabase, CreateAccountSet,
-                                    RenameAccountSet, RemoveAccountSet};
+    static const QStringList ops = {ChangePassword,   SetUserPassword,  CompactDatabase,
+                                    CreateAccountSet, RenameAccountSet, RemoveAccountSet};
     return ops.contains(op);
 }
 
@@ -68,8 +67,12 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     const QString root = g_sessions->dir.path();
     server::app::initDataFolder(root, true);
     g_sessions->folder = std::make_unique<server::database::DataFolder>(root);
-    g_sessions->guest = std::make_unique<server::session::TDatas>(*g_sessions->folder, g_sessions->log);
-    g_sessions->signedIn = std::make_unique<server::session::TDatas>(*g_sessions->folder, g_sessions->log);
+    server::session::SessionContext context;
+    context.limits.statementTime = std::chrono::milliseconds(200);
+    context.limits.statementTimeBeforeSignIn = std::chrono::milliseconds(100);
+    context.limits.replyBytes = 4 * 1024 * 1024;
+    g_sessions->guest = std::make_unique<server::session::TDatas>(*g_sessions->folder, g_sessions->log, context);
+    g_sessions->signedIn = std::make_unique<server::session::TDatas>(*g_sessions->folder, g_sessions->log, context);
     QCborMap connect;
     connect.insert(QStringLiteral("dataBaseName"), QStringLiteral("001"));
     send(*g_sessions->guest, request(1, protocol::op::ConnectAct, connect));
@@ -100,13 +103,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const QCborValue& item : requests) {
         QCborMap map = item.toMap();
         const QString op = map.value(QStringLiteral("op")).toString();
-        // Changing the account set would end the signed-in session for every later input.
-        if (leftOut(op) || (keepSignedIn && op == protocol::op::ConnectAct))
+        // Signing in as someone else would change the signed-in session for every later input.
+        if (leftOut(op) || (keepSignedIn && op == protocol::op::SignIn))
             continue;
-        QCborMap args = map.value(QStringLiteral("args")).toMap();
-        for (const char* key : {"commandText", "sql", "filter", "statements"})
-            args.remove(QString::fromLatin1(key));
-        map.insert(QStringLiteral("args"), args);
         send(session, map);
     }
     return 0;

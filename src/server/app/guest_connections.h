@@ -26,7 +26,7 @@ public:
     void release(const QString& address);
 
 private:
-    const Bounds m_bounds;
+    Bounds m_bounds;
     std::mutex m_mutex;
     QHash<QString, int> m_byAddress;
     int m_total = 0;
