@@ -88,6 +88,7 @@ private slots:
     void terminationClosesCleanly();
     void terminationStopsARunawayStatement();
     void oneServerPerDataFolder();
+    void publishedUpdateReachesClients();
 
 private:
     QTemporaryDir m_dir;
@@ -214,6 +215,43 @@ void TestServerProcess::oneServerPerDataFolder()
     QVERIFY(first.waitForExit(10000));
     QVERIFY(elsewhere.running());
     QCOMPARE(signIn(second.port())->callValue(op::GetAccounts).toInteger(), 0);
+}
+
+void TestServerProcess::publishedUpdateReachesClients()
+{
+    const QString program = m_dir.filePath(QStringLiteral("LumoClient"));
+    auto write = [](const QString& path, const QByteArray& bytes) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    write(program, QByteArray(1000, 'p'));
+    auto publish = [&] {
+        return QProcess::execute(QStringLiteral(LUMO_SERVER_BINARY),
+                                 {QStringLiteral("--data"), m_data, QStringLiteral("--publish-update"), program,
+                                  QStringLiteral("--update-version"), QStringLiteral("9.9")});
+    };
+    write(program + QStringLiteral(".sig"), "not a signature");
+    QCOMPARE(publish(), 1);
+    write(program + QStringLiteral(".sig"), QByteArray(64, '\x5a').toHex());
+    QCOMPARE(publish(), 0);
+    QCOMPARE(publish(), 0); // a second run replaces the row
+
+    ServerProcess server(m_data);
+    lumo::client::ServerConnection guest;
+    guest.connectTo(QStringLiteral("127.0.0.1:%1").arg(server.port()));
+    const QCborArray rows =
+        guest
+            .call(op::Open, args({{QStringLiteral("provider"), QStringLiteral("pVersionInfor")},
+                                  {QStringLiteral("commandText"),
+                                   QStringLiteral("select sName, sFileName, sVersion, length(pict), length(Signature) "
+                                                  "from VersionInfor")}}))
+            .value(QStringLiteral("rows"))
+            .toArray();
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(
+        rows.at(0).toArray().toVariantList(),
+        QVariantList({QStringLiteral("lumocyV1.6"), QStringLiteral("LumoClient"), QStringLiteral("9.9"), 1000, 64}));
 }
 
 QTEST_GUILESS_MAIN(TestServerProcess)

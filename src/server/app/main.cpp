@@ -3,6 +3,7 @@
 #include "server/app/server.h"
 #include "server/app/signal_watcher.h"
 #include "server/app/single_instance.h"
+#include "server/app/update_publisher.h"
 #include "server/database/data_folder.h"
 #include "server/engine/connection.h"
 #include "server/session/session_log.h"
@@ -25,7 +26,8 @@ namespace {
 bool wantsHeadless(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i) {
-        if (qstrcmp(argv[i], "--headless") == 0 || qstrcmp(argv[i], "--init") == 0)
+        if (qstrcmp(argv[i], "--headless") == 0 || qstrcmp(argv[i], "--init") == 0 ||
+            qstrcmp(argv[i], "--publish-update") == 0)
             return true;
     }
     return qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
@@ -79,6 +81,17 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no system database in %s; create the folder with --init %s\n", qPrintable(folder.root()),
                      qPrintable(folder.root()));
         return 1;
+    }
+
+    if (!options.publishProgram.isEmpty()) {
+        try {
+            app::publishUpdate(folder, options.publishProgram, options.updateVersion, options.updateProduct);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "cannot publish the update: %s\n", e.what());
+            return 1;
+        }
+        printLine(QStringLiteral("update %1 published").arg(options.updateVersion));
+        return 0;
     }
 
     app::SingleInstance instance(folder.root());

@@ -24,7 +24,17 @@ ServerOptions parseOptions(const QStringList& arguments, const QString& programF
     const QCommandLineOption guestStatementTimeout(
         QStringLiteral("guest-statement-timeout"),
         QStringLiteral("Seconds a statement may run before sign-in (default 2)."), QStringLiteral("SECONDS"));
-    parser.addOptions({data, init, demo, listen, port, headless, statementTimeout, guestStatementTimeout});
+    const QCommandLineOption publish(
+        QStringLiteral("publish-update"),
+        QStringLiteral("Offer a signed client build (PROGRAM and PROGRAM.sig), then exit."), QStringLiteral("PROGRAM"));
+    const QCommandLineOption updateVersion(QStringLiteral("update-version"),
+                                           QStringLiteral("With --publish-update: the build's version."),
+                                           QStringLiteral("V"));
+    const QCommandLineOption updateProduct(
+        QStringLiteral("update-product"),
+        QStringLiteral("With --publish-update: the product key (default lumocyV1.6)."), QStringLiteral("KEY"));
+    parser.addOptions({data, init, demo, listen, port, headless, statementTimeout, guestStatementTimeout, publish,
+                       updateVersion, updateProduct});
 
     ServerOptions options;
     if (!parser.parse(arguments)) {
@@ -39,6 +49,12 @@ ServerOptions parseOptions(const QStringList& arguments, const QString& programF
     options.initFolder = parser.value(init);
     options.demo = parser.isSet(demo);
     options.headless = parser.isSet(headless);
+    options.publishProgram = parser.value(publish);
+    options.updateVersion = parser.value(updateVersion);
+    if (parser.isSet(updateProduct))
+        options.updateProduct = parser.value(updateProduct);
+    if (!options.publishProgram.isEmpty() && options.updateVersion.isEmpty())
+        options.error = QStringLiteral("--publish-update needs --update-version");
     if (parser.isSet(listen) && !options.listen.setAddress(parser.value(listen)))
         options.error = QStringLiteral("not an address: %1").arg(parser.value(listen));
     if (parser.isSet(port)) {

@@ -19,6 +19,11 @@ struct ServerOptions {
     // --guest-statement-timeout SECONDS: before it (anyone on the network can send those).
     std::chrono::seconds statementTimeout{120};
     std::chrono::seconds guestStatementTimeout{2};
+    // --publish-update PROGRAM --update-version V [--update-product KEY]: offer a signed client
+    // build to the clients, then exit.
+    QString publishProgram;
+    QString updateVersion;
+    QString updateProduct = QStringLiteral("lumocyV1.6");
     QString error; // set when the command line is wrong
 };
 
