@@ -82,6 +82,7 @@ private slots:
     void usersWindowStillAddsUsers();
     void wrongPasswordsWaitLongerAndLonger();
     void statementsStopAtTheirTimeLimit();
+    void aClientThatHangsUpStopsItsStatement();
     void repliesStayWithinTheFrameLimit();
     void unreadRepliesHoldBackRequests();
     void guestsSendSmallFramesAndAreBounded();
@@ -425,14 +426,27 @@ void TestSessionAttacks::statementsStopAtTheirTimeLimit()
                                             "union all select n + 1 from c) select n, n, n from c"))),
              error::Timeout);
     QCOMPARE(firstInteger(*client, QStringLiteral("select count(*) from HP")), goods); // nothing kept
-    // A client that hangs up stops its statement; the server serves the next one at once.
+    QVERIFY(!client->callValue(op::GetServerDate).toString().isEmpty());
+}
+
+void TestSessionAttacks::aClientThatHangsUpStopsItsStatement()
+{
+    lumo::server::app::Server* host = nullptr;
+    lumo::test::TestServer server(true, [&host](lumo::server::app::Server& s) { host = &s; });
     {
         RawPeer peer(server.port());
         peer.request(op::ConnectAct, args({{QStringLiteral("dataBaseName"), QStringLiteral("001")}}));
         peer.request(op::SignIn, args({{QStringLiteral("userCode"), QStringLiteral("SYS")}}));
-        peer.request(op::Open, openArgs(QStringLiteral("pTmp"), endless));
+        QVERIFY(peer.nextFrame().value(QStringLiteral("ok")).toBool());
+        QVERIFY(peer.nextFrame().value(QStringLiteral("ok")).toBool());
+        peer.request(op::Open, openArgs(QStringLiteral("pTmp"), QStringLiteral("with recursive c(n) as (select 1 union "
+                                                                               "all select n + 1 from c) select "
+                                                                               "count(*) from c")));
+        QTest::qWait(200);
+        QCOMPARE(host->sessionCount(), 1);
     }
-    QVERIFY(!client->callValue(op::GetServerDate).toString().isEmpty());
+    // Its time limit is two minutes away: the session ends because its client went.
+    QTRY_COMPARE_WITH_TIMEOUT(host->sessionCount(), 0, 5000);
 }
 
 void TestSessionAttacks::repliesStayWithinTheFrameLimit()
