@@ -170,7 +170,7 @@ void TestApply::maxErrorsDecidesCommitOrRollback()
     QCOMPARE(result.value(QStringLiteral("errors")).toArray().at(0).toMap().value(QStringLiteral("index")).toInteger(),
              1);
     const QCborArray ids = lumo::test::queryRows(*m_a, QStringLiteral("select ID from Dish order by ID"));
-    QCOMPARE(ids.size(), committed ? 3 : 3); // 1,2,10 after the commit; 1,2,3 after the rollback
+    QCOMPARE(ids.size(), 3); // 1, 2, 10 after the commit; 1, 2, 3 after the rollback
     QCOMPARE(ids.at(2).toArray().at(0).toInteger(), committed ? 10 : 3);
 }
 

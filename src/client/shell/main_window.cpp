@@ -252,7 +252,7 @@ void TfrmMain::buildCentre()
 
 void TfrmMain::setTableBoard(QWidget* board)
 {
-    m_panelClient->layout()->replaceWidget(m_tableBoard, board);
+    delete m_panelClient->layout()->replaceWidget(m_tableBoard, board); // the old widget's layout item
     delete m_tableBoard;
     m_tableBoard = board;
 }
