@@ -1,5 +1,5 @@
 #include "client/session/client_settings.h"
-#include "client/session/startup.h"
+#include "client/startup/startup.h"
 #include "client/session/tdata.h"
 #include "client/shell/main_window.h"
 #include "client/ui/short_date_format.h"

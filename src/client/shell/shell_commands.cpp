@@ -10,8 +10,8 @@
 #include "client/masterdata/tree_windows.h"
 #include "client/masterdata/users/sys_user.h"
 #include "client/rights/popedom_window.h"
-#include "client/session/account_sets_window.h"
-#include "client/session/login_dialog.h"
+#include "client/startup/account_sets_window.h"
+#include "client/startup/login_dialog.h"
 #include "client/session/tdata.h"
 #include "client/shell/command_registry.h"
 

@@ -1,6 +1,6 @@
 #include "server/app/update_publisher.h"
 
-#include "schema/schema.h"
+#include "server/schema/schema.h"
 #include "server/engine/connection.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "server/session/tdatas.h"
 
-#include "schema/schema.h"
+#include "server/schema/schema.h"
 #include "server/database/account_sets.h"
 #include "server/database/compaction.h"
 #include "server/database/password_hash.h"

@@ -2,7 +2,7 @@
 #include "client/frontdesk/board/table_board.h"
 #include "client/rights/global.h"
 #include "client/rights/popedom_window.h"
-#include "client/session/account_sets_window.h"
+#include "client/startup/account_sets_window.h"
 #include "client/session/client_dataset.h"
 #include "client/session/client_settings.h"
 #include "client/session/server_connection.h"

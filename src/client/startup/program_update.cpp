@@ -1,4 +1,4 @@
-#include "client/session/program_update.h"
+#include "client/startup/program_update.h"
 
 #include "client/session/client_dataset.h"
 #include "client/session/client_settings.h"

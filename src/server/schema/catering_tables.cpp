@@ -1,6 +1,6 @@
 // Front of house: rooms and tables, bills and their lines, reservations and members.
 
-#include "schema/table_def.h"
+#include "server/schema/table_def.h"
 
 namespace lumo::schema::detail {
 

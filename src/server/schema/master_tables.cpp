@@ -1,6 +1,6 @@
 // Master data of an account set: organisation, partners, money, warehouses, goods and prices.
 
-#include "schema/table_def.h"
+#include "server/schema/table_def.h"
 
 namespace lumo::schema::detail {
 

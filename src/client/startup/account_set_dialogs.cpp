@@ -1,7 +1,7 @@
-#include "client/session/account_set_dialogs.h"
+#include "client/startup/account_set_dialogs.h"
 
 #include "client/session/client_dataset.h"
-#include "client/session/enter_moves_focus.h"
+#include "client/ui/enter_moves_focus.h"
 #include "client/ui/message_box.h"
 
 #include <QFormLayout>

@@ -1,4 +1,4 @@
-#include "schema/schema.h"
+#include "server/schema/schema.h"
 
 #include "server/database/password_hash.h"
 #include "server/engine/connection.h"

@@ -2,7 +2,7 @@
 // company settings, the rights model's function tree and operations, the code lists, the costing
 // rows and the member settings.
 
-#include "schema/table_def.h"
+#include "server/schema/table_def.h"
 
 #include "server/database/password_hash.h"
 #include "server/engine/connection.h"

@@ -1,6 +1,6 @@
 // Staff: employees, their categories and photos, personnel records and office records.
 
-#include "schema/table_def.h"
+#include "server/schema/table_def.h"
 
 namespace lumo::schema::detail {
 

@@ -1,4 +1,4 @@
-#include "client/session/enter_moves_focus.h"
+#include "client/ui/enter_moves_focus.h"
 
 #include <QAbstractButton>
 #include <QEvent>

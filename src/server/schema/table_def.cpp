@@ -1,4 +1,4 @@
-#include "schema/table_def.h"
+#include "server/schema/table_def.h"
 
 #include "server/engine/connection.h"
 

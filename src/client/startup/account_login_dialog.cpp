@@ -1,11 +1,11 @@
-#include "client/session/account_login_dialog.h"
+#include "client/startup/account_login_dialog.h"
 
-#include "client/session/account_set_dialogs.h"
+#include "client/startup/account_set_dialogs.h"
 
 #include "client/session/client_dataset.h"
 #include "client/session/client_settings.h"
-#include "client/session/enter_moves_focus.h"
-#include "client/session/program_update.h"
+#include "client/ui/enter_moves_focus.h"
+#include "client/startup/program_update.h"
 #include "client/session/server_connection.h"
 #include "client/session/tdata.h"
 #include "client/ui/button_row.h"

@@ -1,9 +1,9 @@
-#include "client/session/startup.h"
+#include "client/startup/startup.h"
 
-#include "client/session/account_login_dialog.h"
+#include "client/startup/account_login_dialog.h"
 #include "client/session/client_settings.h"
-#include "client/session/login_dialog.h"
-#include "client/session/server_address_dialog.h"
+#include "client/startup/login_dialog.h"
+#include "client/startup/server_address_dialog.h"
 
 #include <QLinearGradient>
 #include <QPainter>

@@ -1,9 +1,9 @@
-#include "client/session/account_sets_window.h"
+#include "client/startup/account_sets_window.h"
 
-#include "client/session/account_set_dialogs.h"
+#include "client/startup/account_set_dialogs.h"
 #include "client/session/client_dataset.h"
 #include "client/session/client_settings.h"
-#include "client/session/enter_moves_focus.h"
+#include "client/ui/enter_moves_focus.h"
 #include "client/session/server_connection.h"
 #include "client/session/tdata.h"
 #include "client/ui/message_box.h"

@@ -1,6 +1,6 @@
 // The system database, and the users, rights, settings and numbering tables of an account set.
 
-#include "schema/table_def.h"
+#include "server/schema/table_def.h"
 
 #include "server/providers/secret_columns.h"
 

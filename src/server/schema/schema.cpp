@@ -1,6 +1,6 @@
-#include "schema/schema.h"
+#include "server/schema/schema.h"
 
-#include "schema/table_def.h"
+#include "server/schema/table_def.h"
 
 #include "server/database/password_hash.h"
 #include "server/engine/connection.h"

@@ -1,7 +1,7 @@
-#include "client/session/server_address_dialog.h"
+#include "client/startup/server_address_dialog.h"
 
 #include "client/session/client_settings.h"
-#include "client/session/enter_moves_focus.h"
+#include "client/ui/enter_moves_focus.h"
 #include "client/ui/button_row.h"
 
 #include <QFileInfo>

@@ -1,9 +1,9 @@
-#include "client/session/login_dialog.h"
+#include "client/startup/login_dialog.h"
 
 #include "client/rights/global.h"
 #include "client/session/client_settings.h"
 #include "client/session/data_helpers.h"
-#include "client/session/enter_moves_focus.h"
+#include "client/ui/enter_moves_focus.h"
 #include "client/session/server_connection.h"
 #include "client/session/tdata.h"
 #include "client/ui/button_row.h"

@@ -2,7 +2,7 @@
 // settled bills and a few tables in use today. Everything derives from a fixed seed and the
 // given date, so two runs on the same day give the same rows.
 
-#include "schema/schema.h"
+#include "server/schema/schema.h"
 
 #include "server/engine/connection.h"
 

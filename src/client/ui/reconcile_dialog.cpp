@@ -1,4 +1,4 @@
-#include "client/session/widgets/reconcile_dialog.h"
+#include "client/ui/reconcile_dialog.h"
 
 #include "client/session/client_dataset.h"
 #include "client/session/field.h"

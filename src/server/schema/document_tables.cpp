@@ -1,7 +1,7 @@
 // Back-office documents: a master table (name ending in ZB) and a line table linked by ZBID,
 // plus the single-table documents and the stock ledger.
 
-#include "schema/table_def.h"
+#include "server/schema/table_def.h"
 
 namespace lumo::schema::detail {
 
