@@ -3,8 +3,8 @@
 // and a room filter that rebuilds from reused tiles.
 #include "test_server.h"
 
-#include "client/frontdesk/board/board_model.h"
-#include "client/frontdesk/board/table_board.h"
+#include "client/frontdesk/tables/store/board_model.h"
+#include "client/frontdesk/tables/ui/table_board.h"
 #include "client/session/data_helpers.h"
 #include "client/session/tdata.h"
 

@@ -8,9 +8,9 @@
 // a waiter at a till.
 #include "test_server.h"
 
-#include "client/frontdesk/bill/bill_opening.h"
-#include "client/frontdesk/bill/checkout_rules.h"
-#include "client/frontdesk/bill/ordering_rules.h"
+#include "client/frontdesk/tables/store/bill_opening.h"
+#include "client/frontdesk/tables/store/checkout_rules.h"
+#include "client/frontdesk/tables/store/ordering_rules.h"
 #include "client/session/client_dataset.h"
 #include "client/session/server_connection.h"
 #include "common/protocol.h"

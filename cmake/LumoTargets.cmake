@@ -59,6 +59,58 @@ function(lumo_add_library name)
     lumo_apply_settings(${name})
 endfunction()
 
+# lumo_add_feature(name STORE ... UI ... [STORE_DEPS ...] [UI_DEPS ...]): one feature of the client,
+# as two libraries. <name>_store holds its statements, state words, batches and rules on Qt Core
+# and Network only, so tests drive it headless; <name>_ui holds its windows and links the store.
+# Without LUMO_BUILD_GUI only the store is built. A store that reaches Qt Widgets through any of its
+# dependencies fails the configure step (see lumo_check_stores).
+function(lumo_add_feature name)
+    cmake_parse_arguments(ARG "" "" "STORE;UI;STORE_DEPS;UI_DEPS" ${ARGN})
+    if(ARG_STORE)
+        lumo_add_library(${name}_store SOURCES ${ARG_STORE} DEPS lumo_client_session ${ARG_STORE_DEPS})
+        set_property(GLOBAL APPEND PROPERTY LUMO_STORES ${name}_store)
+    endif()
+    if(ARG_UI AND LUMO_BUILD_GUI)
+        set(store)
+        if(ARG_STORE)
+            set(store ${name}_store)
+        endif()
+        lumo_add_library(${name}_ui SOURCES ${ARG_UI} DEPS ${store} lumo_client_ui ${ARG_UI_DEPS} Qt6::Widgets WIDGETS)
+    endif()
+endfunction()
+
+# Collects every library `target` links, directly or through others.
+function(lumo_linked_closure target out)
+    set(seen ${${out}})
+    get_target_property(links ${target} INTERFACE_LINK_LIBRARIES)
+    if(NOT links)
+        return()
+    endif()
+    foreach(link IN LISTS links)
+        string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" link "${link}")
+        if(link MATCHES "^\\$<" OR link IN_LIST seen)
+            continue()
+        endif()
+        list(APPEND seen ${link})
+        if(TARGET ${link})
+            lumo_linked_closure(${link} seen)
+        endif()
+    endforeach()
+    set(${out} ${seen} PARENT_SCOPE)
+endfunction()
+
+# Run once every target is known: no store may link Qt Widgets.
+function(lumo_check_stores)
+    get_property(stores GLOBAL PROPERTY LUMO_STORES)
+    foreach(store IN LISTS stores)
+        set(closure)
+        lumo_linked_closure(${store} closure)
+        if("Qt6::Widgets" IN_LIST closure OR "Qt::Widgets" IN_LIST closure)
+            message(FATAL_ERROR "${store} links Qt Widgets; a store holds no windows (move them to the feature's ui)")
+        endif()
+    endforeach()
+endfunction()
+
 # Tests and benchmarks share the core header: Qt Test's own headers change with every Qt module
 # a test links, so a header holding them could not be shared.
 function(lumo_add_test_pch target)
@@ -72,9 +124,13 @@ function(lumo_add_executable name)
     lumo_apply_settings(${name})
 endfunction()
 
-# lumo_add_test(name SOURCES ... DEPS ... [GUI]): one Qt Test executable per feature, run by CTest.
+# lumo_add_test(name SOURCES ... DEPS ... [GUI]): one Qt Test executable per feature, run by CTest;
+# a GUI test (one that opens windows) is left out when the windows are not built.
 function(lumo_add_test name)
     cmake_parse_arguments(ARG "GUI" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
+    if(ARG_GUI AND NOT LUMO_BUILD_GUI)
+        return()
+    endif()
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE Qt6::Test lumo_test_support ${ARG_DEPS})
     lumo_add_test_pch(${name})

@@ -1,7 +1,7 @@
 #include "client/session/client_settings.h"
-#include "client/startup/startup.h"
 #include "client/session/tdata.h"
 #include "client/shell/main_window.h"
+#include "client/startup/startup.h"
 #include "client/ui/short_date_format.h"
 
 #include <QApplication>

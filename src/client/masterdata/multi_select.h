@@ -1,5 +1,7 @@
 #pragma once
 
+#include "client/masterdata/choice_texts.h"
+
 #include <QDialog>
 #include <QStringList>
 
@@ -7,11 +9,6 @@ class QListWidget;
 class QPushButton;
 
 namespace lumo::client {
-
-// "(1,3)" -> {"1", "3"}; "" -> {}.
-QStringList presetIds(const QString& preset);
-// "名称(12)" -> name "名称", id "12".
-void splitChoice(const QString& entry, QString* name, QString* id);
 
 // "多选": a check list of warehouses, customers, suppliers or user groups, headed by "所有(0)".
 class TMultiSelectFrm : public QDialog {

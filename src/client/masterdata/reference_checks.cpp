@@ -2,7 +2,6 @@
 
 #include "client/session/data_helpers.h"
 #include "client/session/dataset_error.h"
-#include "client/ui/message_box.h"
 
 namespace lumo::client {
 
@@ -126,13 +125,12 @@ bool IsReferenced(const QString& kind, const QString& key)
     return referenced;
 }
 
-bool CheckDeleteReference(QWidget* parent, const QString& kind, const QString& key)
+QString deleteRefusal(const QString& kind, const QString& key)
 {
     const ReferenceRule* rule = findReferenceRule(kind);
     if (!rule || !IsReferenced(kind, key))
-        return false;
-    MessageBox::warning(parent, QStringLiteral("资料删除失败"), QString::fromUtf8(rule->message));
-    return true;
+        return {};
+    return QString::fromUtf8(rule->message);
 }
 
 } // namespace lumo::client

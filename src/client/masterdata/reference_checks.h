@@ -3,8 +3,6 @@
 #include <QList>
 #include <QString>
 
-class QWidget;
-
 namespace lumo::client {
 
 // One place that refers to a kind of master data: rows of `table` whose `column` holds the key.
@@ -33,8 +31,8 @@ int referenceParamCount(const ReferenceRule& rule);
 // True when some row refers to the key (no message). Server errors propagate.
 bool IsReferenced(const QString& kind, const QString& key);
 
-// Before a delete: true (and the rule's message shown, titled "资料删除失败") when the data is
-// referenced; callers delete only on false. An unknown kind refers to nothing.
-bool CheckDeleteReference(QWidget* parent, const QString& kind, const QString& key);
+// Before a delete: the rule's message when the data is referenced, empty when it may go. An
+// unknown kind refers to nothing.
+QString deleteRefusal(const QString& kind, const QString& key);
 
 } // namespace lumo::client

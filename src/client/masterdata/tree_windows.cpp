@@ -1,5 +1,6 @@
 #include "client/masterdata/tree_windows.h"
 
+#include "client/masterdata/delete_reference_prompt.h"
 #include "client/masterdata/field_binder.h"
 #include "client/masterdata/modal_runner.h"
 #include "client/masterdata/reference_checks.h"

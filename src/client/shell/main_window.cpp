@@ -1,6 +1,6 @@
 #include "client/shell/main_window.h"
 
-#include "client/frontdesk/board/table_board.h"
+#include "client/frontdesk/tables/ui/table_board.h"
 #include "client/rights/global.h"
 #include "client/session/client_settings.h"
 #include "client/session/server_connection.h"

@@ -1,19 +1,19 @@
 #include "client/shell/shell_commands.h"
 
-#include "client/frontdesk/bill/bill_actions.h"
-#include "client/frontdesk/board/frame_item.h"
-#include "client/frontdesk/board/table_board.h"
-#include "client/frontdesk/members/vip_window.h"
-#include "client/frontdesk/rooms/frm_fang_tai_set.h"
+#include "client/frontdesk/members/ui/vip_window.h"
+#include "client/frontdesk/tables/ui/bill_actions.h"
+#include "client/frontdesk/tables/ui/frame_item.h"
+#include "client/frontdesk/tables/ui/frm_fang_tai_set.h"
+#include "client/frontdesk/tables/ui/table_board.h"
 #include "client/masterdata/goods/frm_hp.h"
 #include "client/masterdata/modal_runner.h"
 #include "client/masterdata/tree_windows.h"
 #include "client/masterdata/users/sys_user.h"
 #include "client/rights/popedom_window.h"
-#include "client/startup/account_sets_window.h"
-#include "client/startup/login_dialog.h"
 #include "client/session/tdata.h"
 #include "client/shell/command_registry.h"
+#include "client/startup/account_sets_window.h"
+#include "client/startup/login_dialog.h"
 
 namespace lumo::client {
 

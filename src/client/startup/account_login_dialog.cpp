@@ -4,11 +4,11 @@
 
 #include "client/session/client_dataset.h"
 #include "client/session/client_settings.h"
-#include "client/ui/enter_moves_focus.h"
-#include "client/startup/program_update.h"
 #include "client/session/server_connection.h"
 #include "client/session/tdata.h"
+#include "client/startup/program_update.h"
 #include "client/ui/button_row.h"
+#include "client/ui/enter_moves_focus.h"
 #include "client/ui/message_box.h"
 #include "common/protocol.h"
 

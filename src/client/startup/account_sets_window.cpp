@@ -1,11 +1,11 @@
 #include "client/startup/account_sets_window.h"
 
-#include "client/startup/account_set_dialogs.h"
 #include "client/session/client_dataset.h"
 #include "client/session/client_settings.h"
-#include "client/ui/enter_moves_focus.h"
 #include "client/session/server_connection.h"
 #include "client/session/tdata.h"
+#include "client/startup/account_set_dialogs.h"
+#include "client/ui/enter_moves_focus.h"
 #include "client/ui/message_box.h"
 #include "common/protocol.h"
 

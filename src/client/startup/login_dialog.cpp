@@ -3,10 +3,10 @@
 #include "client/rights/global.h"
 #include "client/session/client_settings.h"
 #include "client/session/data_helpers.h"
-#include "client/ui/enter_moves_focus.h"
 #include "client/session/server_connection.h"
 #include "client/session/tdata.h"
 #include "client/ui/button_row.h"
+#include "client/ui/enter_moves_focus.h"
 #include "client/ui/message_box.h"
 #include "common/protocol.h"
 

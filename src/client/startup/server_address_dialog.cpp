@@ -1,8 +1,8 @@
 #include "client/startup/server_address_dialog.h"
 
 #include "client/session/client_settings.h"
-#include "client/ui/enter_moves_focus.h"
 #include "client/ui/button_row.h"
+#include "client/ui/enter_moves_focus.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>

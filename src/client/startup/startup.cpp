@@ -1,7 +1,7 @@
 #include "client/startup/startup.h"
 
-#include "client/startup/account_login_dialog.h"
 #include "client/session/client_settings.h"
+#include "client/startup/account_login_dialog.h"
 #include "client/startup/login_dialog.h"
 #include "client/startup/server_address_dialog.h"
 

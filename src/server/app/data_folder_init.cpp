@@ -1,9 +1,9 @@
 #include "server/app/data_folder_init.h"
 
-#include "server/schema/schema.h"
 #include "server/database/account_sets.h"
 #include "server/database/data_folder.h"
 #include "server/engine/connection.h"
+#include "server/schema/schema.h"
 
 #include <QDir>
 #include <QFile>

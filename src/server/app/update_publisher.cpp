@@ -1,7 +1,7 @@
 #include "server/app/update_publisher.h"
 
-#include "server/schema/schema.h"
 #include "server/engine/connection.h"
+#include "server/schema/schema.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,12 +1,12 @@
 #include "server/session/tdatas.h"
 
-#include "server/schema/schema.h"
 #include "server/database/account_sets.h"
 #include "server/database/compaction.h"
 #include "server/database/password_hash.h"
 #include "server/database/write_gate.h"
 #include "server/providers/apply.h"
 #include "server/providers/result_set.h"
+#include "server/schema/schema.h"
 #include "server/session/command_guard.h"
 
 #include <QCborArray>

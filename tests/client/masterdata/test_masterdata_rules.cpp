@@ -2,9 +2,9 @@
 // conditions, tree cycles, reference checks against the demo data, multi-select texts.
 #include "test_server.h"
 
+#include "client/masterdata/choice_texts.h"
 #include "client/masterdata/export_writers.h"
 #include "client/masterdata/filter_conditions.h"
-#include "client/masterdata/multi_select.h"
 #include "client/masterdata/reference_checks.h"
 #include "client/masterdata/tree_rules.h"
 #include "client/session/data_helpers.h"

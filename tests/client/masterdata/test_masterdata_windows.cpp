@@ -6,6 +6,7 @@
 #include "client/masterdata/check_box_delegate.h"
 #include "client/masterdata/com_edit.h"
 #include "client/masterdata/com_jbzl.h"
+#include "client/masterdata/delete_reference_prompt.h"
 #include "client/masterdata/file_dialog.h"
 #include "client/masterdata/filter_conditions.h"
 #include "client/masterdata/find_dialog.h"

@@ -1,6 +1,7 @@
 #include "client/masterdata/goods/frm_hp.h"
 
 #include "client/masterdata/dataset_tree.h"
+#include "client/masterdata/delete_reference_prompt.h"
 #include "client/masterdata/goods/item_edit.h"
 #include "client/masterdata/modal_runner.h"
 #include "client/masterdata/reference_checks.h"

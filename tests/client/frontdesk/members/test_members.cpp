@@ -2,8 +2,8 @@
 #include "modal_steps.h"
 #include "test_server.h"
 
-#include "client/frontdesk/members/vip_edit.h"
-#include "client/frontdesk/members/vip_window.h"
+#include "client/frontdesk/members/ui/vip_edit.h"
+#include "client/frontdesk/members/ui/vip_window.h"
 #include "client/session/data_helpers.h"
 #include "client/session/tdata.h"
 #include "client/ui/message_box.h"

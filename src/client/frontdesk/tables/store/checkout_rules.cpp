@@ -1,0 +1,168 @@
+#include "client/frontdesk/tables/store/checkout_rules.h"
+
+#include "client/frontdesk/tables/store/states.h"
+#include "client/session/data_helpers.h"
+#include "client/session/server_connection.h"
+#include "common/protocol.h"
+
+#include <QCborArray>
+#include <QCborMap>
+
+namespace lumo::client {
+
+QString floatText(double value)
+{
+    if (value == 0)
+        return QStringLiteral("0");
+    return QString::number(value, 'g', 15);
+}
+
+double round2(double value)
+{
+    return RoundTo(value, 2);
+}
+
+void CheckoutAmounts::start(const QString& dueText)
+{
+    m_due = dueText.isEmpty() ? QStringLiteral("0") : dueText;
+    m_received = m_due;
+    m_pay = m_received;
+}
+
+void CheckoutAmounts::applyDiscount(double rate)
+{
+    const double due = TextToFloat(m_due);
+    m_received = floatText(due * rate);
+    m_benefit = floatText(due * (1 - rate));
+    m_pay = m_received;
+}
+
+void CheckoutAmounts::chooseMember(const QString& name, double rate, const QString& points)
+{
+    m_member = name;
+    m_discountLabel = floatText(rate);
+    m_pointsLabel = points;
+    applyDiscount(rate);
+}
+
+void CheckoutAmounts::setFree(bool ticked)
+{
+    m_free = ticked;
+    m_received = ticked ? QStringLiteral("0") : m_due;
+    m_pay = m_received;
+}
+
+void CheckoutAmounts::setOnAccount(bool ticked)
+{
+    m_onAccount = ticked;
+    m_received = ticked ? QStringLiteral("0") : m_due;
+    m_pay = m_received;
+}
+
+void CheckoutAmounts::setPayText(const QString& text)
+{
+    m_pay = text;
+    if (!m_received.isEmpty() && !m_pay.isEmpty())
+        m_change = floatText(TextToFloat(m_pay) - TextToFloat(m_received));
+}
+
+QString CheckoutAmounts::status() const
+{
+    if (m_onAccount)
+        return tables::BillOnAccount;
+    if (m_free)
+        return tables::BillFree;
+    return tables::BillSettled;
+}
+
+QString CheckoutAmounts::discountText() const
+{
+    if (m_discountLabel == kNone || m_discountLabel.isEmpty() || m_discountLabel == QLatin1String("0"))
+        return QStringLiteral("1");
+    return m_discountLabel;
+}
+
+double CheckoutAmounts::points(double amountPerPoint) const
+{
+    const double per = amountPerPoint == 0 ? 1 : amountPerPoint;
+    return round2(TextToFloat(m_pay) / per);
+}
+
+bool CheckoutAmounts::paymentSufficient()
+{
+    if (m_pay.isEmpty())
+        m_pay = QStringLiteral("0");
+    return TextToFloat(m_pay) >= TextToFloat(m_received);
+}
+
+Settlement settlementOf(const QString& billNo, CheckoutAmounts& amounts, double amountPerPoint)
+{
+    if (amounts.pay().isEmpty())
+        amounts.setPayText(QStringLiteral("0"));
+    return {billNo,           amounts.due(),  amounts.received(), amounts.discountText(),
+            amounts.status(), amounts.note(), amounts.member(),   amounts.points(amountPerPoint)};
+}
+
+QList<BatchStatement> settlementStatements(const Settlement& s)
+{
+    const QString open = QStringLiteral("ifnull(Status, '') = ?");
+    return {
+        requireCondition(QStringLiteral("EXISTS (SELECT 1 FROM CY_KDZB WHERE DJBH = ? AND %1)").arg(open),
+                         {s.billNo, tables::BillOpen}, kBillNotOpenReason),
+        requireCondition(QStringLiteral("abs(ifnull((SELECT sum(DJ * SL * NSL) FROM CY_KD WHERE DJBH = ?), 0) - ?) "
+                                        "< 0.000001"),
+                         {s.billNo, TextToFloat(s.due)}, kLinesChangedReason),
+        {QStringLiteral("UPDATE CY_KDZB SET JE = ?, YSJE = ?, ZK = ?, Status = ?, BZ = ?, VIPName = ? "
+                        "WHERE DJBH = ? AND %1")
+             .arg(open),
+         {TextToFloat(s.due), TextToFloat(s.received), TextToFloat(s.discount), s.status, s.note, s.member, s.billNo,
+          tables::BillOpen}},
+        {QStringLiteral("UPDATE CY_HouseTable SET Status = ?, DJBH = '', MasterBH = '' WHERE DJBH = ? RETURNING BH"),
+         {tables::TableFree, s.billNo}},
+        {QStringLiteral("UPDATE VIP SET iBPile = iif(iBPile, iBPile, 0) + ? WHERE VIPName = ?"), {s.points, s.member}},
+    };
+}
+
+QStringList settleBill(ServerConnection& connection, const Settlement& settlement)
+{
+    QStringList freed;
+    const QList<BatchResult> results = runBatch(connection, settlementStatements(settlement));
+    for (const BatchResult& result : results) {
+        if (result.rowsAffected > 0 && !result.rows.isEmpty()) {
+            for (const QVariantList& row : result.rows)
+                freed.append(row.value(0).toString());
+        }
+    }
+    return freed;
+}
+
+QString settlementRefusalMessage(const QString& reason)
+{
+    if (reason == kBillNotOpenReason)
+        return QStringLiteral("此账单已经结账，不能重复结账！");
+    if (reason == kLinesChangedReason)
+        return QStringLiteral("此账单的消费明细已被其他工作站修改，本次结账未保存！请关闭结账窗口后重新打开。");
+    return reason;
+}
+
+QString amountDueText(ServerConnection& connection, const QString& billNo)
+{
+    QCborMap args;
+    args.insert(QStringLiteral("provider"), QStringLiteral("pTmp"));
+    args.insert(QStringLiteral("commandText"), QStringLiteral(" SELECT sum(M.DJ*M.SL*M.NSL) as cYSJE from CY_KD M "
+                                                              "where M.DJBH=? group by DJBH"));
+    args.insert(QStringLiteral("params"), QCborArray{billNo});
+    args.insert(QStringLiteral("packetRecords"), -1);
+    const QCborMap reply = connection.call(protocol::op::Open, args);
+    const QCborArray rows = reply.value(QStringLiteral("rows")).toArray();
+    if (!reply.value(QStringLiteral("eof")).toBool(true)) {
+        QCborMap close;
+        close.insert(QStringLiteral("cursor"), reply.value(QStringLiteral("cursor")));
+        connection.call(protocol::op::Close, close);
+    }
+    if (rows.isEmpty())
+        return QStringLiteral("0");
+    return floatText(rows.at(0).toArray().at(0).toDouble());
+}
+
+} // namespace lumo::client

@@ -1,0 +1,54 @@
+#include "client/frontdesk/tables/store/guarded_batch.h"
+
+#include "client/session/server_connection.h"
+
+#include <QRegularExpression>
+
+namespace lumo::client {
+
+namespace {
+
+const QString kReasonPrefix = QStringLiteral("lumo-refused:");
+
+BatchTestHook& testHook()
+{
+    static BatchTestHook hook;
+    return hook;
+}
+
+} // namespace
+
+BatchStatement requireCondition(const QString& condition, const QVariantList& params, const QString& reason)
+{
+    QVariantList all = params;
+    all.append(kReasonPrefix + reason);
+    return {QStringLiteral("SELECT CASE WHEN %1 THEN 1 ELSE json_extract('{}', ?) END").arg(condition), all};
+}
+
+BatchRefused::BatchRefused(const QString& reason)
+    : std::runtime_error(reason.toStdString())
+    , m_reason(reason)
+{
+}
+
+QList<BatchResult> runBatch(ServerConnection& connection, QList<BatchStatement> statements)
+{
+    if (testHook())
+        testHook()(statements);
+    try {
+        return executeBatch(connection, statements);
+    } catch (const ServerError& error) {
+        static const QRegularExpression refused(QStringLiteral("'%1([^']*)'").arg(kReasonPrefix));
+        const QRegularExpressionMatch match = refused.match(error.message());
+        if (match.hasMatch())
+            throw BatchRefused(match.captured(1));
+        throw;
+    }
+}
+
+void setBatchTestHook(BatchTestHook hook)
+{
+    testHook() = std::move(hook);
+}
+
+} // namespace lumo::client

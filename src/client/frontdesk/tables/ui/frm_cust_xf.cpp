@@ -1,0 +1,318 @@
+#include "client/frontdesk/tables/ui/frm_cust_xf.h"
+
+#include "client/frontdesk/tables/store/ordering_rules.h"
+#include "client/frontdesk/tables/ui/grid_setup.h"
+#include "client/session/tdata.h"
+#include "client/ui/button_row.h"
+#include "client/ui/message_box.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace lumo::client {
+
+namespace {
+
+QPushButton* button(QWidget* parent, const char* name, const QString& caption)
+{
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(QLatin1String(name));
+    return b;
+}
+
+} // namespace
+
+TFrmCustXF::TFrmCustXF(TData& dataModule, const QString& table, const QString& billNo, QWidget* parent)
+    : QDialog(parent)
+    , m_data(dataModule)
+    , m_table(table)
+    , m_billNo(billNo)
+    , m_goods(dataModule.Tmp())
+    , m_lines(dataModule.dataSet(QStringLiteral("CY_KD")))
+{
+    setObjectName(QStringLiteral("TFrmCustXF"));
+    setWindowTitle(table == QLatin1String("外卖") ? QStringLiteral("快餐外卖") : QStringLiteral("增加消费"));
+    setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    resize(897, 532);
+
+    m_search = new QLineEdit(this);
+    m_search->setObjectName(QStringLiteral("RzEditSearch"));
+    m_search->setPlaceholderText(QStringLiteral("编号/助记码"));
+    m_search->setToolTip(QStringLiteral("编号/助记码"));
+    m_quantity = new QLineEdit(QStringLiteral("1"), this);
+    m_quantity->setObjectName(QStringLiteral("RzSpinEditSL"));
+    auto* add = button(this, "RzButtonAdd", QStringLiteral("增加"));
+    auto* searchRow = new QHBoxLayout;
+    searchRow->addWidget(new QLabel(QStringLiteral("项目搜索："), this));
+    m_search->setMinimumWidth(m_search->fontMetrics().horizontalAdvance(m_search->placeholderText()) + 16);
+    searchRow->addWidget(m_search, 1);
+    searchRow->addWidget(new QLabel(QStringLiteral("消费数量："), this));
+    m_quantity->setMaximumWidth(60);
+    searchRow->addWidget(m_quantity);
+    searchRow->addWidget(add);
+    m_goodsGrid = makeGrid(this, "GridXF");
+    m_tree = new QTreeWidget(this);
+    m_tree->setObjectName(QStringLiteral("stDBTree1"));
+    m_tree->setHeaderHidden(true);
+    m_pages = new QTabWidget(this);
+    m_pages->setObjectName(QStringLiteral("RzPageClient"));
+    m_pages->addTab(m_goodsGrid, QStringLiteral("消费项目（列表）"));
+    m_pages->addTab(m_tree, QStringLiteral("消费项目（分类）"));
+    auto* left = new QVBoxLayout;
+    left->addLayout(searchRow);
+    left->addWidget(m_pages, 1);
+
+    auto* tableLabel = new QLabel(QStringLiteral("餐台号：") + table, this);
+    tableLabel->setObjectName(QStringLiteral("Label4"));
+    auto* remove = button(this, "RzBitBtn_Delete", QStringLiteral("删除菜品"));
+    auto* gift = button(this, "RzBitBtn_ZS", QStringLiteral("顾客赠菜"));
+    auto* move = button(this, "RzBitBtn_ZT", QStringLiteral("菜品转台"));
+    move->setEnabled(false); // moving dishes between tables belongs to the table-moving commands
+    auto* note = button(this, "RzBitBtn_BZ", QStringLiteral("菜品备注"));
+    auto* lineButtons = new QHBoxLayout;
+    lineButtons->addWidget(tableLabel);
+    lineButtons->addStretch();
+    for (QPushButton* b : {remove, gift, move, note})
+        lineButtons->addWidget(b);
+    m_linesGrid = makeGrid(this, "DBGridEh1");
+    auto* ok =
+        button(this, "RzBitBtnSave", table == QLatin1String("外卖") ? QStringLiteral("结账") : QStringLiteral("保存"));
+    auto* cancel = button(this, "RzBitBtnCancel", QStringLiteral("取消"));
+    auto* closeRow = new QHBoxLayout;
+    closeRow->addStretch();
+    closeRow->addWidget(ok);
+    closeRow->addWidget(cancel);
+    auto* right = new QVBoxLayout;
+    right->addLayout(lineButtons);
+    right->addWidget(m_linesGrid, 1);
+    right->addLayout(closeRow);
+
+    auto* layout = new QHBoxLayout(this);
+    layout->addLayout(left, 2);
+    layout->addLayout(right, 3);
+
+    connect(m_search, &QLineEdit::textEdited, this, &TFrmCustXF::search);
+    connect(add, &QPushButton::clicked, this, &TFrmCustXF::addLine);
+    connect(m_goodsGrid, &QTableView::doubleClicked, this, &TFrmCustXF::addLine);
+    connect(remove, &QPushButton::clicked, this, &TFrmCustXF::deleteLine);
+    connect(gift, &QPushButton::clicked, this, &TFrmCustXF::giveAway);
+    connect(note, &QPushButton::clicked, this, &TFrmCustXF::editNote);
+    connect(m_linesGrid, &QTableView::doubleClicked, this, &TFrmCustXF::editNote);
+    connect(m_tree, &QTreeWidget::itemDoubleClicked, this, &TFrmCustXF::treeDoubleClicked);
+    connect(m_pages, &QTabWidget::currentChanged, this, [this](int page) {
+        if (page == 1 && m_tree->topLevelItemCount() == 0)
+            loadTree();
+    });
+    connect(ok, &QPushButton::clicked, this, [this] {
+        if (save())
+            accept();
+    });
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    openInto(m_goods, goodsListSql(), {});
+    m_goodsGrid->setModel(&m_goods);
+    followCursor(m_goodsGrid, m_goods);
+    showOnly(m_goodsGrid, m_goods,
+             {{"BH", "编号", 50}, {"PM", "名称", 120}, {"S1", "助记码", 56}, {"JJJ", "价格", 56}, {"DW", "单位", 40}});
+    openInto(m_lines, tableLinesSql(), {m_billNo, m_table});
+    m_linesGrid->setModel(&m_lines);
+    followCursor(m_linesGrid, m_lines);
+    showOnly(m_linesGrid, m_lines,
+             {{"CTBH", "餐台号", 56},
+              {"aPM", "商品名称", 110},
+              {"aDW", "单位", 40},
+              {"DJ", "单价", 50},
+              {"NSL", "折扣", 40},
+              {"SL", "数量", 40},
+              {"cJE", "金额", 60},
+              {"RQ", "消费时间", 150},
+              {"S1", "备注", 80}});
+}
+
+TFrmCustXF::~TFrmCustXF()
+{
+    m_goodsGrid->setModel(nullptr);
+    m_linesGrid->setModel(nullptr);
+    m_goods.Close();
+}
+
+void TFrmCustXF::search(const QString& text)
+{
+    try {
+        openInto(m_goods, goodsSearchSql(), goodsSearchParams(text));
+    } catch (const std::exception& e) {
+        MessageBox::error(this, QString::fromStdString(e.what()));
+    }
+}
+
+void TFrmCustXF::loadTree()
+{
+    m_tree->clear();
+    ClientDataSet* work = m_data.GetTempDataSet();
+    try {
+        openInto(*work, goodsTreeSql(), {});
+        QMap<QString, QTreeWidgetItem*> categories;
+        QList<QPair<QString, QString>> goods;
+        for (work->First(); !work->Eof(); work->Next()) {
+            const QString name = work->FieldByName(QStringLiteral("Xiaoq_Name")).AsString();
+            const QString parentName = work->FieldByName(QStringLiteral("ParentName")).AsString();
+            if (name == parentName)
+                categories.insert(name, new QTreeWidgetItem(m_tree, {name}));
+            else
+                goods.append({name, parentName});
+        }
+        for (const auto& [name, parentName] : goods) {
+            if (QTreeWidgetItem* parentItem = categories.value(parentName))
+                new QTreeWidgetItem(parentItem, {name});
+        }
+        m_tree->sortItems(0, Qt::AscendingOrder);
+        if (m_tree->topLevelItemCount() > 0)
+            m_tree->topLevelItem(0)->setExpanded(true);
+    } catch (const std::exception& e) {
+        MessageBox::error(this, QString::fromStdString(e.what()));
+    }
+    work->Close();
+}
+
+void TFrmCustXF::treeDoubleClicked(QTreeWidgetItem* item)
+{
+    if (!item || item->childCount() > 0)
+        return;
+    // Goods hidden by the current search are not found.
+    if (m_goods.Locate(QStringLiteral("PM"), item->text(0)))
+        addLine();
+}
+
+bool TFrmCustXF::addLine()
+{
+    if (!m_goods.Active() || m_goods.IsEmpty())
+        return false;
+    try {
+        const QString at = m_data.GetServerDateTime();
+        bool number = false;
+        const double quantity = m_quantity->text().toDouble(&number);
+        if (!number) {
+            MessageBox::error(this, QStringLiteral("'%1' is not a valid floating point value").arg(m_quantity->text()));
+            return false;
+        }
+        m_lines.Append();
+        m_lines.FieldByName(QStringLiteral("DJBH")).SetAsString(m_billNo);
+        m_lines.FieldByName(QStringLiteral("CTBH")).SetAsString(m_table);
+        m_lines.FieldByName(QStringLiteral("RQ")).SetAsString(at);
+        m_lines.FieldByName(QStringLiteral("HPID")).SetValue(m_goods.FieldByName(QStringLiteral("ID")).Value());
+        m_lines.FieldByName(QStringLiteral("aBH")).SetAsString(m_goods.FieldByName(QStringLiteral("BH")).AsString());
+        m_lines.FieldByName(QStringLiteral("aPM")).SetAsString(m_goods.FieldByName(QStringLiteral("PM")).AsString());
+        m_lines.FieldByName(QStringLiteral("aDW")).SetAsString(m_goods.FieldByName(QStringLiteral("DW")).AsString());
+        m_lines.FieldByName(QStringLiteral("DJ")).SetAsFloat(m_goods.FieldByName(QStringLiteral("JJJ")).AsFloat());
+        m_lines.FieldByName(QStringLiteral("SL")).SetAsFloat(quantity);
+        m_lines.Post();
+        return true;
+    } catch (const std::exception& e) {
+        if (m_lines.State() == DataSetState::Insert)
+            m_lines.Cancel();
+        MessageBox::error(this, QString::fromStdString(e.what()));
+        return false;
+    }
+}
+
+void TFrmCustXF::deleteLine()
+{
+    if (!m_lines.Active() || m_lines.IsEmpty())
+        return;
+    if (MessageBox::question(this, QStringLiteral("资料删除"), QStringLiteral("确定要删除吗?"),
+                             QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes)
+        m_lines.Delete();
+}
+
+void TFrmCustXF::giveAway()
+{
+    if (!m_lines.Active() || m_lines.IsEmpty())
+        return;
+    if (MessageBox::question(this, QStringLiteral("询问"), QStringLiteral("确定要赠送吗？")) != QMessageBox::Yes)
+        return;
+    m_lines.Edit();
+    m_lines.FieldByName(QStringLiteral("NSL")).SetAsFloat(0);
+    m_lines.FieldByName(QStringLiteral("S1")).SetAsString(QStringLiteral("赠品"));
+    m_lines.Post();
+}
+
+void TFrmCustXF::editNote()
+{
+    if (!m_lines.Active() || m_lines.IsEmpty())
+        return;
+    TFrmCustBZ note(m_lines, this);
+    note.exec();
+}
+
+bool TFrmCustXF::save()
+{
+    try {
+        if (m_lines.ChangeCount() > 0 && m_lines.ApplyUpdates(0) > 0) {
+            MessageBox::warning(this, QStringLiteral("提示"), QStringLiteral("保存失败！"));
+            return false;
+        }
+    } catch (const std::exception& e) {
+        MessageBox::warning(this, QStringLiteral("提示"),
+                            QStringLiteral("保存失败！") + QLatin1Char('\n') + QString::fromStdString(e.what()));
+        return false;
+    }
+    return true;
+}
+
+void TFrmCustXF::done(int result)
+{
+    // However the dialog closes, what was not saved is dropped.
+    if (m_lines.Active()) {
+        if (m_lines.State() != DataSetState::Browse)
+            m_lines.Cancel();
+        if (m_lines.ChangeCount() > 0)
+            m_lines.CancelUpdates();
+    }
+    QDialog::done(result);
+}
+
+TFrmCustBZ::TFrmCustBZ(ClientDataSet& lines, QWidget* parent)
+    : QDialog(parent)
+    , m_lines(lines)
+{
+    setObjectName(QStringLiteral("TFrmCustBZ"));
+    setWindowTitle(QStringLiteral("修改备注"));
+    auto* name = new QLabel(lines.FieldByName(QStringLiteral("aPM")).AsString(), this);
+    name->setObjectName(QStringLiteral("DBText_aPM"));
+    m_note = new QComboBox(this);
+    m_note->setObjectName(QStringLiteral("DBComboBox_S1"));
+    m_note->setEditable(true);
+    m_note->addItems({QStringLiteral("微辣"), QStringLiteral("少辣"), QStringLiteral("多辣")});
+    m_note->setCurrentText(lines.FieldByName(QStringLiteral("S1")).AsString());
+    auto* ok = button(this, "RzBitBtnSave", QStringLiteral("确定"));
+    auto* cancel = button(this, "RzBitBtnCancel", QStringLiteral("取消"));
+    connect(ok, &QPushButton::clicked, this, &TFrmCustBZ::accept);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    auto* grid = new QGridLayout;
+    grid->addWidget(new QLabel(QStringLiteral("商品名称："), this), 0, 0);
+    grid->addWidget(name, 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("备注："), this), 1, 0);
+    grid->addWidget(m_note, 1, 1);
+    auto* buttons = rightAlignedButtons({ok, cancel});
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addLayout(buttons);
+}
+
+void TFrmCustBZ::accept()
+{
+    m_lines.Edit();
+    m_lines.FieldByName(QStringLiteral("S1")).SetAsString(m_note->currentText());
+    m_lines.Post();
+    QDialog::accept();
+}
+
+} // namespace lumo::client

@@ -1,0 +1,58 @@
+#include "client/frontdesk/tables/ui/grid_setup.h"
+
+#include "client/session/client_dataset.h"
+
+#include <QHeaderView>
+#include <QTableView>
+
+namespace lumo::client {
+
+QTableView* makeGrid(QWidget* parent, const char* name)
+{
+    auto* grid = new QTableView(parent);
+    grid->setObjectName(QLatin1String(name));
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->verticalHeader()->hide();
+    // Rows as high as the text needs, so that a bill's lines fit without scrolling.
+    grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 8);
+    return grid;
+}
+
+void showOnly(QTableView* grid, ClientDataSet& dataSet, std::initializer_list<GridColumn> columns)
+{
+    for (int i = 0; i < dataSet.FieldCount(); ++i)
+        grid->setColumnHidden(i, true);
+    int visual = 0;
+    for (const GridColumn& column : columns) {
+        const int index = dataSet.FieldIndex(QLatin1String(column.field));
+        if (index < 0)
+            continue;
+        dataSet.FieldDefAt(index).displayLabel = QString::fromUtf8(column.caption);
+        grid->setColumnHidden(index, false);
+        if (column.width > 0)
+            grid->setColumnWidth(index, column.width);
+        grid->horizontalHeader()->moveSection(grid->horizontalHeader()->visualIndex(index), visual++);
+    }
+}
+
+void followCursor(QTableView* grid, ClientDataSet& dataSet)
+{
+    QObject::connect(
+        grid->selectionModel(), &QItemSelectionModel::currentRowChanged, grid, [&dataSet](const QModelIndex& current) {
+            if (current.isValid() && dataSet.State() == DataSetState::Browse && current.row() < dataSet.RecordCount())
+                dataSet.SetRecNo(current.row() + 1);
+        });
+}
+
+void openInto(ClientDataSet& dataSet, const QString& sql, const QVariantList& params)
+{
+    dataSet.Close();
+    dataSet.SetCommandText(sql);
+    dataSet.SetParams(params);
+    dataSet.Open();
+    dataSet.FetchAll();
+}
+
+} // namespace lumo::client

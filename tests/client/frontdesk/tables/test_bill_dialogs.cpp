@@ -1,0 +1,219 @@
+#include "bill_fixture.h"
+
+#include "client/frontdesk/tables/store/bill_opening.h"
+#include "client/frontdesk/tables/ui/bill_actions.h"
+#include "client/frontdesk/tables/ui/frm_cust_jz.h"
+#include "client/frontdesk/tables/ui/frm_cust_kd.h"
+#include "client/frontdesk/tables/ui/frm_cust_xf.h"
+#include "client/ui/message_box.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QtTest>
+
+using namespace lumo::client;
+
+// The evening at the windows: open, order, check out, and what each says when it cannot.
+class TestBillDialogs : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init() { MessageBox::clearShown(); }
+    void cleanup();
+
+    void actionsRefuseTheWrongTable_data();
+    void actionsRefuseTheWrongTable();
+    void openingSeveralTablesAndOrdering();
+    void openingATableTakenMeanwhileKeepsTheDialogOpen();
+    void checkoutWithMemberFreeAndPayment();
+    void emptyBillSettlesWithZero();
+    void failedCheckoutStaysOpenAndChangesNothing();
+
+private:
+    std::unique_ptr<BillFixture> m_fx;
+};
+
+void TestBillDialogs::initTestCase()
+{
+    m_fx = std::make_unique<BillFixture>();
+    MessageBox::setAutoAnswer(true);
+}
+
+void TestBillDialogs::cleanup()
+{
+    setBatchTestHook({});
+    TFrmCustJZ::setMemberPicker({});
+}
+
+void TestBillDialogs::actionsRefuseTheWrongTable_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("status"); // empty: no tile selected
+    QTest::addColumn<QString>("message");
+    QTest::newRow("open without tile") << "KD"
+                                       << ""
+                                       << "请选择餐桌！";
+    QTest::newRow("open occupied") << "KD"
+                                   << "占用"
+                                   << "请选择空闲的餐桌开单！";
+    QTest::newRow("order free") << "XF"
+                                << "空闲"
+                                << "餐桌：Y03还未开单，不能消费！";
+    QTest::newRow("check out reserved") << "JZ"
+                                        << "预订"
+                                        << "餐桌：Y03还未开单，不能结账！";
+    QTest::newRow("check out without tile") << "JZ"
+                                            << ""
+                                            << "请选择餐桌！";
+}
+
+void TestBillDialogs::actionsRefuseTheWrongTable()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, status);
+    std::optional<SelectedTable> tile;
+    if (!status.isEmpty())
+        tile = SelectedTable{QStringLiteral("20"), QStringLiteral("Y03"), status, QString()};
+    const auto run = action == QLatin1String("KD")   ? &Action_Cust_KD
+                     : action == QLatin1String("XF") ? &Action_Cust_XF
+                                                     : &Action_Cust_JZ;
+    QVERIFY(!run(nullptr, m_fx->data(), tile).changed);
+    QCOMPARE(MessageBox::shown().size(), 1);
+    QTEST(MessageBox::lastShown().text, "message");
+}
+
+void TestBillDialogs::openingSeveralTablesAndOrdering()
+{
+    TFrmCustKD opening(m_fx->data(), QStringLiteral("D01"), QString(), nullptr);
+    const QString bill = opening.billNo();
+    QVERIFY(bill.startsWith(QStringLiteral("CY") + m_fx->data().GetServerDate().left(7).remove(QLatin1Char('-'))));
+    QCOMPARE(bill.size(), 12);
+    opening.findChild<QCheckBox*>(QStringLiteral("RzCheckBox1"))->setChecked(false);
+    opening.findChild<QLineEdit*>(QStringLiteral("DBEdit_BKSL"))->setText(QStringLiteral("6"));
+    opening.addTable(); // the first free table after D01
+    QCOMPARE(opening.selectedTables().size(), 2);
+    const QString second = opening.selectedTables().at(1);
+    opening.addTable();
+    // Back and forth, but the main table stays.
+    opening.removeTable();
+    QCOMPARE(opening.selectedTables().size(), 2);
+    QCOMPARE(MessageBox::shown().size(), 0);
+    QVERIFY(opening.save());
+    for (const QString& table : {QStringLiteral("D01"), second}) {
+        QCOMPARE(m_fx->tableStatus(table), QStringLiteral("占用"));
+        QCOMPARE(m_fx->text(QStringLiteral("select DJBH || '/' || MasterBH from CY_HouseTable where BH = ?"), {table}),
+                 bill + QStringLiteral("/D01"));
+    }
+    QCOMPARE(m_fx->number(QStringLiteral("select BKSL from CY_KDZB where DJBH = ?"), {bill}), 6.0);
+
+    TFrmCustXF ordering(m_fx->data(), QStringLiteral("D01"), bill, nullptr);
+    ordering.search(QStringLiteral("'%")); // typed text is a parameter, not SQL
+    ordering.search(QString());
+    QVERIFY(ordering.addLine());
+    QVERIFY(ordering.addLine());
+    MessageBox::setNextAnswer(QMessageBox::Yes);
+    ordering.giveAway();
+    MessageBox::setNextAnswer(QMessageBox::No);
+    ordering.deleteLine();
+    QVERIFY(ordering.save());
+    QCOMPARE(m_fx->number(QStringLiteral("select count(*) from CY_KD where DJBH = ?"), {bill}), 2.0);
+    QCOMPARE(m_fx->text(QStringLiteral("select group_concat(NSL || ':' || ifnull(S1, ''), ',') from "
+                                       "(select NSL, S1 from CY_KD where DJBH = ? order by NSL)"),
+                        {bill}),
+             QStringLiteral("0.0:赠品,1.0:"));
+}
+
+void TestBillDialogs::openingATableTakenMeanwhileKeepsTheDialogOpen()
+{
+    TFrmCustKD opening(m_fx->data(), QStringLiteral("D04"), QString(), nullptr);
+    opening.findChild<QCheckBox*>(QStringLiteral("RzCheckBox1"))->setChecked(false);
+    const QString other = m_fx->openBill({QStringLiteral("D04")}); // another workstation was quicker
+    QVERIFY(!opening.save());
+    QCOMPARE(MessageBox::lastShown().text, tableTakenMessage());
+    QCOMPARE(m_fx->number(QStringLiteral("select count(*) from CY_KDZB where DJBH = ?"), {opening.billNo()}), 0.0);
+    QCOMPARE(m_fx->text(QStringLiteral("select DJBH from CY_HouseTable where BH = 'D04'")), other);
+}
+
+void TestBillDialogs::checkoutWithMemberFreeAndPayment()
+{
+    const QString bill = m_fx->openBill({QStringLiteral("D05"), QStringLiteral("D06"), QStringLiteral("D08")});
+    m_fx->addLine(bill, QStringLiteral("D05"), 70);
+    m_fx->addLine(bill, QStringLiteral("D08"), 30);
+    TFrmCustJZ::setMemberPicker([](TData&, QWidget*) {
+        return PickedMember{QStringLiteral("4"), QStringLiteral("刘洋"), 0.85, QStringLiteral("12")};
+    });
+    const double before = m_fx->memberPoints(QStringLiteral("刘洋"));
+    TFrmCustJZ checkout(m_fx->data(), QStringLiteral("D06"), bill, nullptr);
+    const auto label = [&](const char* name) { return checkout.findChild<QLabel*>(QLatin1String(name))->text(); };
+    auto* pay = checkout.findChild<QLineEdit*>(QStringLiteral("RzEdit_bkzf"));
+    QCOMPARE(checkout.tables().size(), 3);
+    QCOMPARE(label("Label_ysje"), QStringLiteral("100"));
+
+    checkout.chooseMember();
+    QCOMPARE(label("Label_ZK"), QStringLiteral("0.85"));
+    QCOMPARE(label("Label_JF"), QStringLiteral("12"));
+    QCOMPARE(label("Label_yhje"), QStringLiteral("15"));
+    QCOMPARE(pay->text(), QStringLiteral("85"));
+    checkout.tickFree(true);
+    QCOMPARE(pay->text(), QStringLiteral("0"));
+    QVERIFY(!checkout.findChild<QCheckBox*>(QStringLiteral("RzCheckBox_gz"))->isEnabled());
+    checkout.tickFree(false);
+    QCOMPARE(checkout.findChild<QLineEdit*>(QStringLiteral("RzEdit_ssje"))->text(), QStringLiteral("100"));
+
+    pay->clear();
+    pay->setFocus();
+    QTest::keyClicks(pay, QStringLiteral("9x9"));
+    QCOMPARE(pay->text(), QStringLiteral("99"));
+    QVERIFY(!checkout.settle());
+    QCOMPARE(MessageBox::lastShown().text, QStringLiteral("付款金额不足，不能付账！"));
+    QTest::keyClick(pay, Qt::Key_Backspace);
+    QTest::keyClick(pay, Qt::Key_Backspace);
+    QTest::keyClicks(pay, QStringLiteral("120"));
+    QCOMPARE(label("Label_zl"), QStringLiteral("20"));
+    QVERIFY(checkout.settle());
+    QCOMPARE(checkout.freedTables().size(), 3);
+    QCOMPARE(m_fx->text(QStringLiteral("select JE || '/' || YSJE || '/' || ZK || '/' || Status || '/' || VIPName "
+                                       "from CY_KDZB where DJBH = ?"),
+                        {bill}),
+             QStringLiteral("100.0/100.0/0.85/已结账单/刘洋"));
+    QCOMPARE(m_fx->memberPoints(QStringLiteral("刘洋")), before + 120);
+    for (const char* table : {"D05", "D06", "D08"})
+        QCOMPARE(m_fx->tableStatus(QLatin1String(table)), QStringLiteral("空闲"));
+}
+
+void TestBillDialogs::emptyBillSettlesWithZero()
+{
+    const QString bill = m_fx->openBill({QStringLiteral("D09")});
+    TFrmCustJZ checkout(m_fx->data(), QStringLiteral("D09"), bill, nullptr);
+    QCOMPARE(checkout.findChild<QLabel*>(QStringLiteral("Label_ysje"))->text(), QStringLiteral("0"));
+    checkout.findChild<QLineEdit*>(QStringLiteral("RzEdit_bkzf"))->clear();
+    QVERIFY(checkout.settle());
+    QCOMPARE(m_fx->text(QStringLiteral("select JE || '/' || ZK || '/' || Status || '/' || VIPName from CY_KDZB "
+                                       "where DJBH = ?"),
+                        {bill}),
+             QStringLiteral("0.0/1.0/已结账单/普通宾客"));
+    QCOMPARE(m_fx->tableStatus(QStringLiteral("D09")), QStringLiteral("空闲"));
+}
+
+void TestBillDialogs::failedCheckoutStaysOpenAndChangesNothing()
+{
+    const QString bill = m_fx->openBill({QStringLiteral("D12")});
+    m_fx->addLine(bill, QStringLiteral("D12"), 50);
+    TFrmCustJZ first(m_fx->data(), QStringLiteral("D12"), bill, nullptr);
+    TFrmCustJZ second(m_fx->data(), QStringLiteral("D12"), bill, nullptr);
+    setBatchTestHook([](QList<BatchStatement>& statements) {
+        statements.insert(3, {QStringLiteral("UPDATE CY_KDZB"), {}});
+    });
+    QVERIFY(!first.settle());
+    QVERIFY(MessageBox::lastShown().text.startsWith(QStringLiteral("结账失败，账单未保存！")));
+    QCOMPARE(m_fx->tableStatus(QStringLiteral("D12")), QStringLiteral("占用"));
+    setBatchTestHook({});
+    QVERIFY(first.settle());
+    QVERIFY(!second.settle());
+    QCOMPARE(MessageBox::lastShown().text, QStringLiteral("此账单已经结账，不能重复结账！"));
+}
+
+QTEST_MAIN(TestBillDialogs)
+#include "test_bill_dialogs.moc"
