@@ -2,7 +2,7 @@
 
 #include "client/masterdata/com_edit.h"
 #include "client/masterdata/com_jbzl.h"
-#include "client/masterdata/modal_runner.h"
+#include "client/ui/modal_runner.h"
 
 #include <QDialog>
 

@@ -4,14 +4,15 @@
 #include "client/masterdata/dataset_tree.h"
 #include "client/masterdata/grid_output.h"
 #include "client/masterdata/grid_tools.h"
-#include "client/masterdata/modal_runner.h"
 #include "client/rights/global.h"
 #include "client/session/client_dataset.h"
 #include "client/session/client_settings.h"
 #include "client/session/data_helpers.h"
 #include "client/session/grid_sort.h"
+#include "client/ui/busy_cursor.h"
 #include "client/ui/guarded_call.h"
 #include "client/ui/message_box.h"
+#include "client/ui/modal_runner.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -336,16 +337,16 @@ void TfrmComJbzl::FormShow()
 
 void TfrmComJbzl::OpenDataSet()
 {
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    try {
-        ListDataSet->Close();
-        ListDataSet->Open();
-    } catch (...) {
-        QGuiApplication::restoreOverrideCursor();
-        SetButton();
-        throw;
+    {
+        const BusyCursor busy;
+        try {
+            ListDataSet->Close();
+            ListDataSet->Open();
+        } catch (...) {
+            SetButton();
+            throw;
+        }
     }
-    QGuiApplication::restoreOverrideCursor();
     SetButton();
     updateFooter();
 }
@@ -460,14 +461,8 @@ void TfrmComJbzl::aRefreshExecute()
 {
     if (!ListDataSet)
         return;
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    try {
-        ListDataSet->Refresh();
-    } catch (...) {
-        QGuiApplication::restoreOverrideCursor();
-        throw;
-    }
-    QGuiApplication::restoreOverrideCursor();
+    const BusyCursor busy;
+    ListDataSet->Refresh();
 }
 
 void TfrmComJbzl::aSearchExecute()

@@ -1,9 +1,9 @@
 #include "client/masterdata/find_dialog.h"
 
 #include "client/masterdata/grid_tools.h"
-#include "client/masterdata/modal_runner.h"
 #include "client/session/client_dataset.h"
 #include "client/ui/message_box.h"
+#include "client/ui/modal_runner.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,10 +1,10 @@
 #include "client/masterdata/king_filter.h"
 
 #include "client/masterdata/grid_tools.h"
-#include "client/masterdata/modal_runner.h"
 #include "client/session/client_dataset.h"
 #include "client/session/dataset_error.h"
 #include "client/ui/message_box.h"
+#include "client/ui/modal_runner.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>

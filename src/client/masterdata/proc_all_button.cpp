@@ -1,12 +1,12 @@
 #include "client/masterdata/proc_all_button.h"
 
-#include "client/masterdata/modal_runner.h"
 #include "client/masterdata/multi_select.h"
 #include "client/masterdata/search_modal.h"
 #include "client/rights/global.h"
 #include "client/session/client_dataset.h"
 #include "client/session/code_tables.h"
 #include "client/session/data_helpers.h"
+#include "client/ui/modal_runner.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -2,13 +2,13 @@
 
 #include "client/masterdata/delete_reference_prompt.h"
 #include "client/masterdata/field_binder.h"
-#include "client/masterdata/modal_runner.h"
 #include "client/masterdata/reference_checks.h"
 #include "client/masterdata/search_modal.h"
 #include "client/session/client_dataset.h"
 #include "client/session/data_helpers.h"
 #include "client/session/tdata.h"
 #include "client/ui/message_box.h"
+#include "client/ui/modal_runner.h"
 
 #include <QCheckBox>
 #include <QFormLayout>

@@ -1,12 +1,11 @@
 #include "client/shell/main_window.h"
 
-#include "client/frontdesk/tables/ui/table_board.h"
 #include "client/rights/global.h"
 #include "client/session/client_settings.h"
 #include "client/session/server_connection.h"
 #include "client/session/tdata.h"
-#include "client/shell/command_registry.h"
 #include "client/shell/shell_commands.h"
+#include "client/ui/command_registry.h"
 #include "client/ui/message_box.h"
 
 #include <QAction>
@@ -57,10 +56,11 @@ TfrmMain::TfrmMain(TData& dataModule, QWidget* parent)
     buildToolBar();
     buildPopups();
     buildCentre();
-    auto* board = new TableBoard(m_data);
-    board->setActionHost(this, m_popFrm);
-    setTableBoard(board);
-    setActionStateUpdater([board] { board->UpdateActionStates(); });
+    if (const CentreFactory& centre = CommandRegistry::instance().centre()) {
+        const CentreView view = centre(this, m_popFrm, m_data);
+        setTableBoard(view.widget);
+        setActionStateUpdater(view.updateActionStates);
+    }
 
     TSystemFunctionRight& rights = SystemFunctionRight();
     rights.LoadUserScope(settings().CurrentUserCode);

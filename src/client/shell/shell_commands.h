@@ -2,8 +2,8 @@
 
 namespace lumo::client {
 
-// Registers the windows that exist so far under their command names; later windows add
-// their own registerCommand line here.
+// Lets every feature register its commands, once per process; a new feature adds its register
+// call here.
 void registerShellCommands();
 
 } // namespace lumo::client

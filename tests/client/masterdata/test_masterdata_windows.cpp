@@ -12,7 +12,6 @@
 #include "client/masterdata/find_dialog.h"
 #include "client/masterdata/grid_output.h"
 #include "client/masterdata/king_filter.h"
-#include "client/masterdata/modal_runner.h"
 #include "client/masterdata/multi_select.h"
 #include "client/masterdata/proc_all_button.h"
 #include "client/masterdata/reference_checks.h"
@@ -22,6 +21,7 @@
 #include "client/session/data_helpers.h"
 #include "client/session/tdata.h"
 #include "client/ui/message_box.h"
+#include "client/ui/modal_runner.h"
 #include "client/ui/short_date_format.h"
 
 #include <QAction>

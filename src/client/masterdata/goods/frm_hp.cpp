@@ -3,7 +3,7 @@
 #include "client/masterdata/dataset_tree.h"
 #include "client/masterdata/delete_reference_prompt.h"
 #include "client/masterdata/goods/item_edit.h"
-#include "client/masterdata/modal_runner.h"
+#include "client/ui/modal_runner.h"
 #include "client/masterdata/reference_checks.h"
 #include "client/masterdata/search_modal.h"
 #include "client/rights/global.h"

@@ -3,7 +3,7 @@
 #include "client/masterdata/field_binder.h"
 #include "client/masterdata/goods/picture_store.h"
 #include "client/masterdata/goods/pinyin_initials.h"
-#include "client/masterdata/modal_runner.h"
+#include "client/ui/modal_runner.h"
 #include "client/masterdata/search_modal.h"
 #include "client/masterdata/tree_windows.h"
 #include "client/rights/global.h"

@@ -7,10 +7,10 @@
 #include "client/masterdata/goods/item_edit.h"
 #include "client/masterdata/goods/picture_store.h"
 #include "client/masterdata/goods/pinyin_initials.h"
-#include "client/masterdata/modal_runner.h"
 #include "client/session/data_helpers.h"
 #include "client/session/tdata.h"
 #include "client/ui/message_box.h"
+#include "client/ui/modal_runner.h"
 
 #include <QCheckBox>
 #include <QComboBox>

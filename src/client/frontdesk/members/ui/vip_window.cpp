@@ -2,9 +2,9 @@
 
 #include "client/frontdesk/members/ui/vip_edit.h"
 #include "client/masterdata/check_box_delegate.h"
-#include "client/masterdata/modal_runner.h"
 #include "client/session/client_dataset.h"
 #include "client/session/tdata.h"
+#include "client/ui/modal_runner.h"
 
 #include <QAction>
 #include <QButtonGroup>

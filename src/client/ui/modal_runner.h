@@ -6,8 +6,9 @@ class QDialog;
 
 namespace lumo::client {
 
-// Every modal dialog that the framework opens (edit dialogs, pickers, tool dialogs) runs
-// through here, so a headless test can drive the dialog instead of entering its event loop.
+// Every modal window the client opens (command windows, edit dialogs, pickers, bill dialogs,
+// tool dialogs) runs through here, as message boxes run through MessageBox, so a headless test
+// can drive the window instead of entering its event loop.
 class ModalRunner {
 public:
     using Runner = std::function<int(QDialog&)>;

@@ -1,4 +1,4 @@
-#include "client/masterdata/modal_runner.h"
+#include "client/ui/modal_runner.h"
 
 #include <QDialog>
 
