@@ -1,5 +1,7 @@
 #include "client/masterdata/grid_output.h"
 
+#include "client/ui/modal_runner.h"
+
 #include "client/masterdata/file_dialog.h"
 #include "client/session/client_dataset.h"
 #include "client/ui/message_box.h"
@@ -194,7 +196,7 @@ void previewGrid(QWidget* parent, QTableView* view, const QString& caption, cons
     preview.setWindowTitle(QStringLiteral("预览"));
     QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
                      [&table, &caption](QPrinter* target) { renderGridPages(*target, table, caption); });
-    preview.exec();
+    ModalRunner::exec(preview);
 }
 
 bool printGridToPdf(const ExportTable& table, const QString& caption, const QString& path)

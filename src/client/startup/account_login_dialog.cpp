@@ -1,5 +1,7 @@
 #include "client/startup/account_login_dialog.h"
 
+#include "client/ui/modal_runner.h"
+
 #include "client/startup/account_set_dialogs.h"
 
 #include "client/session/client_dataset.h"
@@ -192,7 +194,7 @@ bool TfrmZTLogin::checkForUpdate()
     if (!update::available(m_data.cn()))
         return false;
     TfrmDownLoad offer(m_data.cn(), this);
-    offer.exec();
+    ModalRunner::exec(offer);
     if (!offer.accepted())
         return false;
     const QString script = update::writeSwapScript(QCoreApplication::applicationPid());

@@ -1,5 +1,7 @@
 #include "client/startup/account_sets_window.h"
 
+#include "client/ui/modal_runner.h"
+
 #include "client/session/client_dataset.h"
 #include "client/session/client_settings.h"
 #include "client/session/server_connection.h"
@@ -122,7 +124,7 @@ bool TfrmZTManager::callServer(const QString& op, const QCborMap& args)
 void TfrmZTManager::NewAccountSet()
 {
     TNewZTFrm dialog(this);
-    if (dialog.exec() != QDialog::Accepted)
+    if (ModalRunner::exec(dialog) != QDialog::Accepted)
         return;
     QCborMap args;
     args.insert(QStringLiteral("accountNo"), dialog.accountNo());
@@ -138,7 +140,7 @@ void TfrmZTManager::EditAccountSet()
         return;
     const QString accountNo = m_accounts->FieldByName(QStringLiteral("AccountNo")).AsString();
     TEditZTFrm dialog(m_accounts->FieldByName(QStringLiteral("AccountName")).AsString(), this);
-    if (dialog.exec() != QDialog::Accepted)
+    if (ModalRunner::exec(dialog) != QDialog::Accepted)
         return;
     QCborMap args;
     args.insert(QStringLiteral("accountNo"), accountNo);

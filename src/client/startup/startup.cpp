@@ -1,5 +1,7 @@
 #include "client/startup/startup.h"
 
+#include "client/ui/modal_runner.h"
+
 #include "client/session/client_settings.h"
 #include "client/startup/account_login_dialog.h"
 #include "client/startup/login_dialog.h"
@@ -40,18 +42,18 @@ StartupResult runStartupDialogs(TData& data)
 {
     {
         TFrmSeverAdress address;
-        if (address.exec() != QDialog::Accepted)
+        if (ModalRunner::exec(address) != QDialog::Accepted)
             return StartupResult::Cancelled;
     }
     {
         TfrmZTLogin accounts(data);
-        if (!accounts.usable() || accounts.exec() != QDialog::Accepted)
+        if (!accounts.usable() || ModalRunner::exec(accounts) != QDialog::Accepted)
             return StartupResult::Cancelled;
         if (accounts.updateStarted())
             return StartupResult::UpdateStarted;
     }
     TfrmLogin login(data);
-    if (!login.usable() || login.exec() != QDialog::Accepted)
+    if (!login.usable() || ModalRunner::exec(login) != QDialog::Accepted)
         return StartupResult::Cancelled;
     return StartupResult::SignedIn;
 }

@@ -1,5 +1,7 @@
 #include "client/ui/reconcile_dialog.h"
 
+#include "client/ui/modal_runner.h"
+
 #include "client/session/client_dataset.h"
 #include "client/session/field.h"
 #include "client/session/tdata.h"
@@ -121,7 +123,7 @@ ReconcileAction ReconcileDialog::ask(ClientDataSet& dataSet, ReconcileError& err
 {
     ReconcileDialog dialog(dataSet.Name(), error, QApplication::activeWindow());
     // Closing the dialog without a choice leaves the row waiting and stops asking.
-    return dialog.exec() == QDialog::Accepted ? dialog.action() : ReconcileAction::Abort;
+    return ModalRunner::exec(dialog) == QDialog::Accepted ? dialog.action() : ReconcileAction::Abort;
 }
 
 void ReconcileDialog::install()

@@ -1,5 +1,7 @@
 #include "client/frontdesk/tables/ui/bill_actions.h"
 
+#include "client/ui/modal_runner.h"
+
 #include "client/frontdesk/tables/store/bill_opening.h"
 #include "client/frontdesk/tables/store/states.h"
 #include "client/frontdesk/tables/ui/frm_cust_jz.h"
@@ -45,7 +47,7 @@ TableActionResult Action_Cust_KD(QWidget* owner, TData& data, const std::optiona
         if (tile->status == tables::TableReserved)
             takeUpReservation(data.cn(), tile->bh);
         TFrmCustKD dialog(data, tile->bh, tile->djbh, owner);
-        if (dialog.exec() != QDialog::Accepted)
+        if (ModalRunner::exec(dialog) != QDialog::Accepted)
             return {};
         return {true, dialog.billNo(), dialog.selectedTables()};
     } catch (const std::exception& e) {
@@ -65,7 +67,7 @@ TableActionResult Action_Cust_XF(QWidget* owner, TData& data, const std::optiona
     }
     try {
         TFrmCustXF dialog(data, tile->bh, tile->djbh, owner);
-        const bool saved = dialog.exec() == QDialog::Accepted;
+        const bool saved = ModalRunner::exec(dialog) == QDialog::Accepted;
         return {saved, tile->djbh, {tile->bh}};
     } catch (const std::exception& e) {
         showError(owner, e);
@@ -84,7 +86,7 @@ TableActionResult Action_Cust_JZ(QWidget* owner, TData& data, const std::optiona
     }
     try {
         TFrmCustJZ dialog(data, tile->bh, tile->djbh, owner);
-        if (dialog.exec() != QDialog::Accepted)
+        if (ModalRunner::exec(dialog) != QDialog::Accepted)
             return {};
         return {true, tile->djbh, dialog.freedTables()};
     } catch (const std::exception& e) {

@@ -1,5 +1,7 @@
 #include "client/frontdesk/tables/ui/frm_cust_kd.h"
 
+#include "client/ui/modal_runner.h"
+
 #include "client/frontdesk/tables/store/bill_opening.h"
 #include "client/frontdesk/tables/store/states.h"
 #include "client/frontdesk/tables/ui/frm_cust_xf.h"
@@ -239,7 +241,7 @@ bool TFrmCustKD::save()
     }
     if (m_orderNext->isChecked()) {
         TFrmCustXF ordering(m_data, m_mainTable, m_billNo, this);
-        ordering.exec();
+        ModalRunner::exec(ordering);
     }
     return true;
 }

@@ -1,5 +1,7 @@
 #include "client/frontdesk/tables/ui/frm_cust_xf.h"
 
+#include "client/ui/modal_runner.h"
+
 #include "client/frontdesk/tables/store/ordering_rules.h"
 #include "client/frontdesk/tables/ui/grid_setup.h"
 #include "client/session/tdata.h"
@@ -249,7 +251,7 @@ void TFrmCustXF::editNote()
     if (!m_lines.Active() || m_lines.IsEmpty())
         return;
     TFrmCustBZ note(m_lines, this);
-    note.exec();
+    ModalRunner::exec(note);
 }
 
 bool TFrmCustXF::save()

@@ -1,5 +1,7 @@
 #include "client/frontdesk/tables/ui/frm_fang_tai_set.h"
 
+#include "client/ui/modal_runner.h"
+
 #include "client/frontdesk/tables/store/field_columns_model.h"
 #include "client/frontdesk/tables/store/room_setup.h"
 #include "client/frontdesk/tables/ui/house_edit.h"
@@ -178,7 +180,7 @@ void TFrmFangTaiSet::editRoom(const QString& mode)
     TfrmHouseEdit dialog(m_data, this);
     dialog.EditCaption = QStringLiteral("房间类型");
     dialog.EditMode = mode;
-    dialog.exec();
+    ModalRunner::exec(dialog);
 }
 
 void TFrmFangTaiSet::editTable(const QString& mode)
@@ -189,7 +191,7 @@ void TFrmFangTaiSet::editTable(const QString& mode)
     TfrmHouseTableEdit dialog(m_data, this);
     dialog.EditCaption = QStringLiteral("餐台信息");
     dialog.EditMode = mode;
-    dialog.exec();
+    ModalRunner::exec(dialog);
     reopenTables();
 }
 
