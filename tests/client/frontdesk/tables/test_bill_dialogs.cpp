@@ -1,4 +1,7 @@
 #include "bill_fixture.h"
+#include "modal_steps.h"
+
+#include "client/frontdesk/members/ui/vip_window.h"
 
 #include "client/frontdesk/tables/store/bill_opening.h"
 #include "client/frontdesk/tables/ui/bill_actions.h"
@@ -6,6 +9,8 @@
 #include "client/frontdesk/tables/ui/frm_cust_kd.h"
 #include "client/frontdesk/tables/ui/frm_cust_xf.h"
 #include "client/ui/message_box.h"
+#include "common/protocol.h"
+#include "test_server.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -44,7 +49,8 @@ void TestBillDialogs::initTestCase()
 void TestBillDialogs::cleanup()
 {
     setBatchTestHook({});
-    TFrmCustJZ::setMemberPicker({});
+    lumo::client::ModalRunner::set({});
+    lumo::test::modalSteps().clear();
 }
 
 void TestBillDialogs::actionsRefuseTheWrongTable_data()
@@ -141,8 +147,16 @@ void TestBillDialogs::checkoutWithMemberFreeAndPayment()
     const QString bill = m_fx->openBill({QStringLiteral("D05"), QStringLiteral("D06"), QStringLiteral("D08")});
     m_fx->addLine(bill, QStringLiteral("D05"), 70);
     m_fx->addLine(bill, QStringLiteral("D08"), 30);
-    TFrmCustJZ::setMemberPicker([](TData&, QWidget*) {
-        return PickedMember{QStringLiteral("4"), QStringLiteral("刘洋"), 0.85, QStringLiteral("12")};
+    m_fx->cn().call(lumo::protocol::op::Execute,
+                    lumo::test::args({{QStringLiteral("sql"),
+                                       QStringLiteral("update VIP set iBPile = 12 where VIPName = '刘洋'")}}));
+    // The cashier picks the card from the members list.
+    lumo::test::answerModalsWithSteps();
+    lumo::test::modalSteps().push_back([](QDialog& dialog) {
+        auto& list = dynamic_cast<TfrmVip&>(dialog);
+        list.ListDataSet->Locate(QStringLiteral("VIPName"), QStringLiteral("刘洋"));
+        list.btnSelectExitClick();
+        return int(QDialog::Accepted);
     });
     const double before = m_fx->memberPoints(QStringLiteral("刘洋"));
     TFrmCustJZ checkout(m_fx->data(), QStringLiteral("D06"), bill, nullptr);

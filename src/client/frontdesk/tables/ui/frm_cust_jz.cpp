@@ -27,12 +27,6 @@ namespace lumo::client {
 
 namespace {
 
-TFrmCustJZ::MemberPicker& memberPicker()
-{
-    static TFrmCustJZ::MemberPicker picker = [](TData& data, QWidget* parent) { return pickMember(data, parent); };
-    return picker;
-}
-
 template <typename W> W* named(W* widget, const char* name)
 {
     widget->setObjectName(QLatin1String(name));
@@ -40,11 +34,6 @@ template <typename W> W* named(W* widget, const char* name)
 }
 
 } // namespace
-
-void TFrmCustJZ::setMemberPicker(MemberPicker picker)
-{
-    memberPicker() = picker ? std::move(picker) : [](TData& data, QWidget* parent) { return pickMember(data, parent); };
-}
 
 TFrmCustJZ::TFrmCustJZ(TData& dataModule, const QString& table, const QString& billNo, QWidget* parent)
     : QDialog(parent)
@@ -195,7 +184,7 @@ void TFrmCustJZ::showAmounts()
 
 void TFrmCustJZ::chooseMember()
 {
-    const std::optional<PickedMember> member = memberPicker()(m_data, this);
+    const std::optional<PickedMember> member = pickMember(m_data, this);
     if (!member)
         return;
     m_amounts.chooseMember(member->name, member->discount, member->points);

@@ -47,10 +47,6 @@ public:
     // "打印": the receipt of every line of the bill.
     void printReceipt();
 
-    // The members list as a picker; tests answer it.
-    using MemberPicker = std::function<std::optional<PickedMember>(TData&, QWidget*)>;
-    static void setMemberPicker(MemberPicker picker);
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
