@@ -45,6 +45,7 @@ private slots:
     void badFramesEndOnlyTheirSession_data();
     void badFramesEndOnlyTheirSession();
     void partialFramesAreAnswered();
+    void unknownOpIsBadRequest_data();
     void unknownOpIsBadRequest();
     void dataOpsNeedSignIn_data();
     void dataOpsNeedSignIn();
@@ -113,16 +114,29 @@ void TestSession::partialFramesAreAnswered()
     QVERIFY(second.value(QStringLiteral("ok")).toBool());
 }
 
+void TestSession::unknownOpIsBadRequest_data()
+{
+    QTest::addColumn<QString>("opName");
+    QTest::newRow("made up") << QStringLiteral("FormatDisk");
+    QTest::newRow("known op in other case") << QStringLiteral("executebatch");
+    QTest::newRow("known op with a space") << QStringLiteral("Open ");
+    QTest::newRow("empty") << QString();
+}
+
 void TestSession::unknownOpIsBadRequest()
 {
-    auto client = m_server->connect();
-    try {
-        client->call(QStringLiteral("FormatDisk"));
-        QFAIL("an unknown op was answered");
-    } catch (const ServerError& e) {
-        QCOMPARE(e.code(), lumo::protocol::error::BadRequest);
+    QFETCH(QString, opName);
+    // Signed in too: a name the server does not know must not fall through to an op it does.
+    for (const auto& client : {m_server->connect(), m_server->signIn()}) {
+        try {
+            client->call(opName);
+            QFAIL("an unknown op was answered");
+        } catch (const ServerError& e) {
+            QCOMPARE(e.code(), lumo::protocol::error::BadRequest);
+            QCOMPARE(e.message(), QStringLiteral("unknown operation '%1'").arg(opName));
+        }
+        QCOMPARE(client->callValue(op::GetAccounts).toInteger(), 0); // the session goes on
     }
-    QCOMPARE(client->callValue(op::GetAccounts).toInteger(), 0); // the session goes on
 }
 
 void TestSession::dataOpsNeedSignIn_data()
@@ -140,6 +154,13 @@ void TestSession::dataOpsNeedSignIn_data()
     QTest::newRow("CompactDatabase") << op::CompactDatabase << QCborMap();
     QTest::newRow("SetFilter") << op::SetFilter << args({{QStringLiteral("dataset"), QStringLiteral("AppUser")}});
     QTest::newRow("ChangePassword") << op::ChangePassword << QCborMap();
+    QTest::newRow("SetUserPassword") << op::SetUserPassword << args({{QStringLiteral("userId"), 1}});
+    QTest::newRow("CreateAccountSet") << op::CreateAccountSet
+                                      << args({{QStringLiteral("accountNo"), QStringLiteral("009")}});
+    QTest::newRow("RenameAccountSet") << op::RenameAccountSet
+                                      << args({{QStringLiteral("accountNo"), QStringLiteral("001")}});
+    QTest::newRow("RemoveAccountSet") << op::RemoveAccountSet
+                                      << args({{QStringLiteral("accountNo"), QStringLiteral("001")}});
     QTest::newRow("dspAccounts writing") << op::Open
                                          << openArgs(QStringLiteral("dspAccounts"),
                                                      QStringLiteral("delete from Act_LUMOSys"));
@@ -155,8 +176,7 @@ void TestSession::dataOpsNeedSignIn()
         client->call(opName, arguments);
         QFAIL("answered before sign-in");
     } catch (const ServerError& e) {
-        QVERIFY2(e.code() == lumo::protocol::error::NotSignedIn || e.code() == lumo::protocol::error::BadRequest,
-                 qPrintable(e.code()));
+        QCOMPARE(e.code(), lumo::protocol::error::NotSignedIn);
     }
     // What a client needs before sign-in stays open.
     const QCborMap accounts = client->call(op::Open, openArgs(QStringLiteral("dspAccounts")));

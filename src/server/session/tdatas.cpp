@@ -103,58 +103,44 @@ QCborMap TDatas::handle(const protocol::Request& request)
     }
 }
 
+// Every operation a client can call. A name that is not here is a bad request: there is no
+// fallback, so a name only ever runs its own handler.
+const QHash<QString, TDatas::Operation>& TDatas::operations()
+{
+    static const QHash<QString, Operation> table = {
+        // What a client needs before sign-in: Open and Fetch check their provider themselves.
+        {op::Hello, {&TDatas::hello, Access::Anyone}},
+        {op::GetAccounts, {&TDatas::getAccounts, Access::Anyone}},
+        {op::ConnectAct, {&TDatas::connectAct, Access::Anyone}},
+        {op::GetServerDate, {&TDatas::getServerDate, Access::Anyone}},
+        {op::GetServerDateTime, {&TDatas::getServerDateTime, Access::Anyone}},
+        {op::SignIn, {&TDatas::signIn, Access::Anyone}},
+        {op::Open, {&TDatas::open, Access::Anyone}},
+        {op::Fetch, {&TDatas::fetch, Access::Anyone}},
+        {op::Close, {&TDatas::close, Access::Anyone}},
+        {op::ChangePassword, {&TDatas::changePassword, Access::SignedIn}},
+        {op::GetTableNames, {&TDatas::getTableNames, Access::SignedIn}},
+        {op::SetFilter, {&TDatas::setFilter, Access::SignedIn}},
+        {op::CompactDatabase, {&TDatas::compactDatabase, Access::SignedIn}},
+        {op::Apply, {&TDatas::apply, Access::SignedIn}},
+        {op::Execute, {&TDatas::execute, Access::SignedIn}},
+        {op::ExecuteBatch, {&TDatas::executeBatch, Access::SignedIn}},
+        {op::SetUserPassword, {&TDatas::setUserPassword, Access::SignedIn}},
+        {op::CreateAccountSet, {&TDatas::createAccountSet, Access::SignedIn}},
+        {op::RenameAccountSet, {&TDatas::renameAccountSet, Access::SignedIn}},
+        {op::RemoveAccountSet, {&TDatas::removeAccountSet, Access::SignedIn}},
+    };
+    return table;
+}
+
 QCborMap TDatas::dispatch(const protocol::Request& request)
 {
-    const QString& name = request.op;
-    const QCborMap& args = request.args;
-    if (name == op::Hello)
-        return hello(args);
-    if (name == op::GetAccounts)
-        return getAccounts();
-    if (name == op::ConnectAct)
-        return connectAct(args);
-    if (name == op::GetServerDate)
-        return valueResult(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
-    if (name == op::GetServerDateTime)
-        return valueResult(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-    if (name == op::SignIn)
-        return signIn(args);
-    if (name == op::Open)
-        return open(args);
-    if (name == op::Fetch)
-        return fetch(args);
-    if (name == op::Close)
-        return close(args);
-
-    static const QStringList signedInOps = {
-        op::ChangePassword,   op::GetTableNames, op::SetFilter,       op::CompactDatabase,  op::Apply,
-        op::Execute,          op::ExecuteBatch,  op::SetUserPassword, op::CreateAccountSet, op::RenameAccountSet,
-        op::RemoveAccountSet,
-    };
-    if (!signedInOps.contains(name))
-        throw OpFailure{error::BadRequest, QStringLiteral("unknown operation '%1'").arg(name)};
-    requireSignedIn(name);
-    if (name == op::ChangePassword)
-        return changePassword(args);
-    if (name == op::GetTableNames)
-        return getTableNames();
-    if (name == op::SetFilter)
-        return setFilter(args);
-    if (name == op::CompactDatabase)
-        return compactDatabase();
-    if (name == op::Apply)
-        return apply(args);
-    if (name == op::Execute)
-        return execute(args);
-    if (name == op::SetUserPassword)
-        return setUserPassword(args);
-    if (name == op::CreateAccountSet)
-        return createAccountSet(args);
-    if (name == op::RenameAccountSet)
-        return renameAccountSet(args);
-    if (name == op::RemoveAccountSet)
-        return removeAccountSet(args);
-    return executeBatch(args);
+    const auto it = operations().constFind(request.op);
+    if (it == operations().constEnd())
+        throw OpFailure{error::BadRequest, QStringLiteral("unknown operation '%1'").arg(request.op)};
+    if (it->access == Access::SignedIn)
+        requireSignedIn(request.op);
+    return (this->*(it->run))(request.args);
 }
 
 void TDatas::requireRight(const QString& right) const
@@ -372,7 +358,7 @@ QCborMap TDatas::hello(const QCborMap&)
     return result;
 }
 
-QCborMap TDatas::getAccounts()
+QCborMap TDatas::getAccounts(const QCborMap&)
 {
     try {
         engine::Statement rows = ownSystemDb().prepare(QStringLiteral("select 1 from main.Act_LUMOSys limit 1"));
@@ -394,6 +380,16 @@ QCborMap TDatas::connectAct(const QCborMap& args)
         return valueResult(file == m_databaseFile ? 0 : -1);
     m_databaseFile = file;
     return valueResult(0);
+}
+
+QCborMap TDatas::getServerDate(const QCborMap&)
+{
+    return valueResult(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+}
+
+QCborMap TDatas::getServerDateTime(const QCborMap&)
+{
+    return valueResult(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
 }
 
 void TDatas::loadRights(SignedInUser* user)
@@ -510,7 +506,7 @@ QCborMap TDatas::changePassword(const QCborMap& args)
     return valueResult(0);
 }
 
-QCborMap TDatas::getTableNames()
+QCborMap TDatas::getTableNames(const QCborMap&)
 {
     return valueResult(accountDb().tableNames().join(QLatin1Char('|')));
 }
@@ -531,7 +527,7 @@ QCborMap TDatas::setFilter(const QCborMap& args)
     return {};
 }
 
-QCborMap TDatas::compactDatabase()
+QCborMap TDatas::compactDatabase(const QCborMap&)
 {
     closeAccount();
     return valueResult(database::compactFile(m_databaseFile) ? 1 : 0);

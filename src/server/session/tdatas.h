@@ -56,19 +56,29 @@ private:
         std::unique_ptr<providers::Cursor> cursor;      // destroyed first
     };
 
+    // One entry of the operation table: the handler an op name runs and who may run it.
+    enum class Access { Anyone, SignedIn };
+    struct Operation {
+        QCborMap (TDatas::*run)(const QCborMap& args);
+        Access access;
+    };
+    static const QHash<QString, Operation>& operations();
+
     QCborMap dispatch(const protocol::Request& request);
     void requireSignedIn(const QString& op) const;
     bool allowedBeforeSignIn(const QString& provider) const;
 
     // Operations.
     QCborMap hello(const QCborMap& args);
-    QCborMap getAccounts();
+    QCborMap getAccounts(const QCborMap& args);
     QCborMap connectAct(const QCborMap& args);
+    QCborMap getServerDate(const QCborMap& args);
+    QCborMap getServerDateTime(const QCborMap& args);
     QCborMap signIn(const QCborMap& args);
     QCborMap changePassword(const QCborMap& args);
-    QCborMap getTableNames();
+    QCborMap getTableNames(const QCborMap& args);
     QCborMap setFilter(const QCborMap& args);
-    QCborMap compactDatabase();
+    QCborMap compactDatabase(const QCborMap& args);
     QCborMap open(const QCborMap& args);
     QCborMap fetch(const QCborMap& args);
     QCborMap close(const QCborMap& args);
