@@ -32,20 +32,22 @@ private slots:
 
 private:
     int count(const QString& sql, const QVariantList& params = {}) const { return QueryValue(sql, params).toInt(); }
-    // Runs a dialog's handler once it is showing (the dialog is modal) and closes it if the
-    // handler did not, so that a failed check cannot leave the test waiting.
-    template <typename Fn> void whenShown(Fn fn)
+    // What the test does in the next dialog it shows: runShown() shows the dialog, runs it and
+    // closes the dialog if it did not, so that a failed check cannot leave the dialog open.
+    void whenShown(std::function<void(QDialog*)> step) { m_step = std::move(step); }
+    int runShown(QDialog& dialog)
     {
-        QTimer::singleShot(0, this, [fn] {
-            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            QVERIFY(dialog);
-            QApplication::setActiveWindow(dialog);
-            fn(dialog);
-            if (dialog->isVisible())
-                dialog->reject();
-        });
+        dialog.setResult(QDialog::Rejected);
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        if (const auto step = std::exchange(m_step, {}))
+            step(&dialog);
+        if (dialog.isVisible())
+            dialog.reject();
+        return dialog.result();
     }
 
+    std::function<void(QDialog*)> m_step;
     std::unique_ptr<BoardFixture> m_fixture;
 };
 
@@ -169,7 +171,7 @@ void TestRoomSetup::newTableIsFreeWithTheNextIdAndAUniqueCode()
         d->findChild<QLineEdit*>(QStringLiteral("RzDBEdit_SL"))->setText(QStringLiteral("6"));
         ok->click();
     });
-    QCOMPARE(dialog.exec(), int(QDialog::Accepted));
+    QCOMPARE(runShown(dialog), int(QDialog::Accepted));
     QCOMPARE(dialog.ResultID, QStringLiteral("9"));
     QCOMPARE(m_fixture->queryText(QStringLiteral("select HouseID || '|' || BH || '|' || Status || '|' || SL || '|' || "
                                                  "LowAmount from CY_HouseTable where ID = 9")),
@@ -192,7 +194,7 @@ void TestRoomSetup::changingATableKeepsItsCode()
         d->findChild<QLineEdit*>(QStringLiteral("RzDBEdit_LowAmount"))->setText(QStringLiteral("88.5"));
         d->findChild<QPushButton*>(QStringLiteral("btnOk_New"))->click();
     });
-    QCOMPARE(dialog.exec(), int(QDialog::Accepted));
+    QCOMPARE(runShown(dialog), int(QDialog::Accepted));
     QCOMPARE(m_fixture->queryText(QStringLiteral("select BH || '|' || LowAmount from CY_HouseTable where ID = 1")),
              QStringLiteral("A01|88.5"));
 }
@@ -208,7 +210,7 @@ void TestRoomSetup::enterMovesToTheNextControl()
         QCOMPARE(QApplication::focusWidget(), d->findChild<QLineEdit*>(QStringLiteral("RzDBEdit_LowAmount")));
         QVERIFY(d->isVisible()); // Enter did not press the default button
     });
-    QCOMPARE(dialog.exec(), int(QDialog::Rejected));
+    QCOMPARE(runShown(dialog), int(QDialog::Rejected));
     // Cancel leaves nothing behind.
     QCOMPARE(m_fixture->data->dataSet(QStringLiteral("CY_HouseTable")).ChangeCount(), 0);
     QCOMPARE(count(QStringLiteral("select count(*) from CY_HouseTable")), 8);
