@@ -1,4 +1,5 @@
 #include "board_fixture.h"
+#include "model_testers.h"
 
 #include "client/frontdesk/tables/store/room_setup.h"
 #include "client/frontdesk/tables/ui/frm_fang_tai_set.h"
@@ -89,6 +90,7 @@ void TestRoomSetup::deleteRoom()
     const int ofRoom = count(QStringLiteral("select count(*) from CY_HouseTable where HouseID = ?"), {room});
 
     TFrmFangTaiSet window(*m_fixture->data);
+    const lumo::test::ModelTesters models(&window);
     window.show();
     auto* rooms = window.findChild<QTableView*>(QStringLiteral("DBGrid1"));
     QTest::mouseClick(rooms->viewport(), Qt::LeftButton, {}, rooms->visualRect(rooms->model()->index(row, 0)).center());

@@ -1,4 +1,5 @@
 #include "board_fixture.h"
+#include "model_testers.h"
 
 #include "client/frontdesk/tables/store/board_model.h"
 #include "client/frontdesk/tables/store/table_state.h"
@@ -80,6 +81,7 @@ private:
 
     std::unique_ptr<BoardFixture> m_fixture;
     std::unique_ptr<ActionHost> m_host;
+    std::unique_ptr<lumo::test::ModelTesters> m_models;
     TableBoard* m_board = nullptr;
 };
 
@@ -96,11 +98,14 @@ void TestTableBoard::init()
     m_board = new TableBoard(*m_fixture->data, m_host.get());
     m_board->setActionHost(m_host.get(), m_host->popup);
     m_board->BuildBoard();
+    m_models = std::make_unique<lumo::test::ModelTesters>(m_board);
+    QVERIFY(m_models->count() > 0);
     MessageBox::clearShown();
 }
 
 void TestTableBoard::cleanup()
 {
+    m_models.reset();
     m_host.reset();
     m_board = nullptr;
 }
