@@ -6,17 +6,6 @@
 
 namespace lumo::protocol {
 
-namespace {
-const QString kId = QStringLiteral("id");
-const QString kOp = QStringLiteral("op");
-const QString kArgs = QStringLiteral("args");
-const QString kOk = QStringLiteral("ok");
-const QString kResult = QStringLiteral("result");
-const QString kError = QStringLiteral("error");
-const QString kCode = QStringLiteral("code");
-const QString kMessage = QStringLiteral("message");
-} // namespace
-
 bool decodeRequest(const QCborValue& frame, Request* request, QString* problem)
 {
     if (!frame.isMap()) {
@@ -24,8 +13,8 @@ bool decodeRequest(const QCborValue& frame, Request* request, QString* problem)
         return false;
     }
     const QCborMap map = frame.toMap();
-    const QCborValue id = map.value(kId);
-    const QCborValue op = map.value(kOp);
+    const QCborValue id = map.value(key::Id);
+    const QCborValue op = map.value(key::Op);
     if (!id.isInteger()) {
         *problem = QStringLiteral("request without an integer id");
         return false;
@@ -36,7 +25,7 @@ bool decodeRequest(const QCborValue& frame, Request* request, QString* problem)
     }
     request->id = id.toInteger();
     request->op = op.toString();
-    const QCborValue args = map.value(kArgs);
+    const QCborValue args = map.value(key::Args);
     request->args = args.isMap() ? args.toMap() : QCborMap();
     return true;
 }
@@ -44,30 +33,30 @@ bool decodeRequest(const QCborValue& frame, Request* request, QString* problem)
 QCborMap encodeRequest(qint64 id, const QString& op, const QCborMap& args)
 {
     QCborMap map;
-    map.insert(kId, id);
-    map.insert(kOp, op);
-    map.insert(kArgs, args);
+    map.insert(key::Id, id);
+    map.insert(key::Op, op);
+    map.insert(key::Args, args);
     return map;
 }
 
 QCborMap okReply(qint64 id, const QCborMap& result)
 {
     QCborMap map;
-    map.insert(kId, id);
-    map.insert(kOk, true);
-    map.insert(kResult, result);
+    map.insert(key::Id, id);
+    map.insert(key::Ok, true);
+    map.insert(key::Result, result);
     return map;
 }
 
 QCborMap errorReply(qint64 id, const QString& code, const QString& message)
 {
     QCborMap error;
-    error.insert(kCode, code);
-    error.insert(kMessage, message);
+    error.insert(key::Code, code);
+    error.insert(key::Message, message);
     QCborMap map;
-    map.insert(kId, id);
-    map.insert(kOk, false);
-    map.insert(kError, error);
+    map.insert(key::Id, id);
+    map.insert(key::Ok, false);
+    map.insert(key::Error, error);
     return map;
 }
 

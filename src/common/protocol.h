@@ -37,6 +37,93 @@ inline const QString RenameAccountSet = QStringLiteral("RenameAccountSet");
 inline const QString RemoveAccountSet = QStringLiteral("RemoveAccountSet");
 } // namespace op
 
+// Keys of request arguments and results. A key names the same thing in every op that uses it.
+namespace key {
+// The frame around every call.
+inline const QString Id = QStringLiteral("id");
+inline const QString Op = QStringLiteral("op");
+inline const QString Args = QStringLiteral("args");
+inline const QString Ok = QStringLiteral("ok");
+inline const QString Result = QStringLiteral("result");
+inline const QString Error = QStringLiteral("error");
+inline const QString Code = QStringLiteral("code");
+inline const QString Message = QStringLiteral("message");
+// The single answer of the small ops (GetAccounts, ConnectAct, SignIn ...).
+inline const QString Value = QStringLiteral("value");
+// Hello.
+inline const QString Version = QStringLiteral("version");
+inline const QString Client = QStringLiteral("client");
+inline const QString Server = QStringLiteral("server");
+// ConnectAct, SignIn, ChangePassword, SetUserPassword.
+inline const QString ServerName = QStringLiteral("serverName");
+inline const QString DataBaseName = QStringLiteral("dataBaseName");
+inline const QString User = QStringLiteral("user");
+inline const QString UserCode = QStringLiteral("userCode");
+inline const QString UserId = QStringLiteral("userId");
+inline const QString Password = QStringLiteral("password");
+inline const QString OldPassword = QStringLiteral("oldPassword");
+inline const QString NewPassword = QStringLiteral("newPassword");
+// SetFilter.
+inline const QString Dataset = QStringLiteral("dataset");
+inline const QString Filter = QStringLiteral("filter");
+// Open, Fetch, Close.
+inline const QString Provider = QStringLiteral("provider");
+inline const QString CommandText = QStringLiteral("commandText");
+inline const QString Params = QStringLiteral("params");
+inline const QString PacketRecords = QStringLiteral("packetRecords");
+inline const QString Cursor = QStringLiteral("cursor");
+inline const QString Count = QStringLiteral("count");
+inline const QString Fields = QStringLiteral("fields");
+inline const QString Rows = QStringLiteral("rows");
+inline const QString Eof = QStringLiteral("eof");
+// Apply: the changes sent, and per row the errors and the values the server assigned.
+inline const QString MaxErrors = QStringLiteral("maxErrors");
+inline const QString Changes = QStringLiteral("changes");
+inline const QString Kind = QStringLiteral("kind");
+inline const QString Old = QStringLiteral("old");
+inline const QString New = QStringLiteral("new");
+inline const QString ErrorCount = QStringLiteral("errorCount");
+inline const QString Errors = QStringLiteral("errors");
+inline const QString Refreshed = QStringLiteral("refreshed");
+inline const QString Index = QStringLiteral("index");
+inline const QString Values = QStringLiteral("values");
+// Execute, ExecuteBatch.
+inline const QString Sql = QStringLiteral("sql");
+inline const QString Statements = QStringLiteral("statements");
+inline const QString Results = QStringLiteral("results");
+inline const QString RowsAffected = QStringLiteral("rowsAffected");
+// Account sets.
+inline const QString AccountNo = QStringLiteral("accountNo");
+inline const QString AccountName = QStringLiteral("accountName");
+inline const QString CompanyName = QStringLiteral("companyName");
+} // namespace key
+
+// Keys of one entry of a field list.
+namespace fieldkey {
+inline const QString Name = QStringLiteral("name");
+inline const QString Type = QStringLiteral("type");
+inline const QString Size = QStringLiteral("size");
+inline const QString Table = QStringLiteral("table");
+inline const QString Column = QStringLiteral("column");
+inline const QString Key = QStringLiteral("key");
+inline const QString Required = QStringLiteral("required");
+} // namespace fieldkey
+
+// Keys of the user a successful SignIn returns: the AppUser columns they come from.
+namespace userkey {
+inline const QString Id = QStringLiteral("ID");
+inline const QString Code = QStringLiteral("uCode");
+inline const QString Name = QStringLiteral("uName");
+inline const QString Groups = QStringLiteral("gID");
+} // namespace userkey
+
+// The kinds of change an Apply carries.
+namespace changekind {
+inline const QString Insert = QStringLiteral("insert");
+inline const QString Update = QStringLiteral("update");
+inline const QString Delete = QStringLiteral("delete");
+} // namespace changekind
+
 namespace error {
 inline const QString NotSignedIn = QStringLiteral("not-signed-in");
 inline const QString NoAccount = QStringLiteral("no-account");

@@ -8,24 +8,26 @@
 
 namespace lumo::client {
 
+namespace key = protocol::key;
+
 QList<BatchResult> executeBatch(ServerConnection& connection, const QList<BatchStatement>& statements)
 {
     QCborArray wire;
     for (const BatchStatement& statement : statements) {
         QCborMap entry;
-        entry.insert(QStringLiteral("sql"), statement.sql);
-        entry.insert(QStringLiteral("params"), protocol::toCborArray(statement.params));
+        entry.insert(key::Sql, statement.sql);
+        entry.insert(key::Params, protocol::toCborArray(statement.params));
         wire.append(entry);
     }
     QCborMap args;
-    args.insert(QStringLiteral("statements"), wire);
+    args.insert(key::Statements, wire);
     const QCborMap reply = connection.call(protocol::op::ExecuteBatch, args);
     QList<BatchResult> results;
-    for (const QCborValue& item : reply.value(QStringLiteral("results")).toArray()) {
+    for (const QCborValue& item : reply.value(key::Results).toArray()) {
         const QCborMap map = item.toMap();
         BatchResult result;
-        result.rowsAffected = map.value(QStringLiteral("rowsAffected")).toInteger();
-        for (const QCborValue& row : map.value(QStringLiteral("rows")).toArray())
+        result.rowsAffected = map.value(key::RowsAffected).toInteger();
+        for (const QCborValue& row : map.value(key::Rows).toArray())
             result.rows.append(protocol::fromCborArray(row.toArray()));
         results.append(result);
     }

@@ -6,6 +6,9 @@
 
 namespace lumo::client {
 
+namespace key = protocol::key;
+namespace fieldkey = protocol::fieldkey;
+
 namespace {
 
 const QVariantList& emptyValues()
@@ -92,16 +95,16 @@ ServerConnection& ClientDataSet::connection() const
 QCborMap ClientDataSet::openArgs(int packetRecords) const
 {
     QCborMap args;
-    args.insert(QStringLiteral("provider"), m_provider);
+    args.insert(key::Provider, m_provider);
     if (!m_commandText.trimmed().isEmpty())
-        args.insert(QStringLiteral("commandText"), m_commandText);
+        args.insert(key::CommandText, m_commandText);
     if (!m_params.isEmpty()) {
         QCborArray params;
         for (const QVariant& p : m_params)
             params.append(protocol::toCbor(toWireValue(p)));
-        args.insert(QStringLiteral("params"), params);
+        args.insert(key::Params, params);
     }
-    args.insert(QStringLiteral("packetRecords"), packetRecords);
+    args.insert(key::PacketRecords, packetRecords);
     return args;
 }
 
@@ -114,7 +117,7 @@ void ClientDataSet::buildFields(const QCborArray& wireFields)
     QList<const FieldDef*> used;
     for (const QCborValue& item : wireFields) {
         const QCborMap wire = item.toMap();
-        const QString name = wire.value(QStringLiteral("name")).toString();
+        const QString name = wire.value(fieldkey::Name).toString();
         FieldDef def;
         def.name = name;
         for (const FieldDef& declared : m_defs) {
@@ -126,12 +129,12 @@ void ClientDataSet::buildFields(const QCborArray& wireFields)
             }
         }
         if (def.type == FieldType::Unknown)
-            def.type = fieldTypeFromWire(wire.value(QStringLiteral("type")).toString());
+            def.type = fieldTypeFromWire(wire.value(fieldkey::Type).toString());
         if (def.size == 0)
-            def.size = static_cast<int>(wire.value(QStringLiteral("size")).toInteger());
-        def.table = wire.value(QStringLiteral("table")).toString();
-        def.column = wire.value(QStringLiteral("column")).toString();
-        def.key = wire.value(QStringLiteral("key")).toBool();
+            def.size = static_cast<int>(wire.value(fieldkey::Size).toInteger());
+        def.table = wire.value(fieldkey::Table).toString();
+        def.column = wire.value(fieldkey::Column).toString();
+        def.key = wire.value(fieldkey::Key).toBool();
         def.fromServer = true;
         m_fields.push_back(def);
         m_wireToField.append(static_cast<int>(m_fields.size()) - 1);
@@ -221,11 +224,11 @@ void ClientDataSet::loadFromServer()
     m_buffer.clear();
     m_pendingInsert = nullptr;
     m_current = -1;
-    buildFields(result.value(QStringLiteral("fields")).toArray());
-    m_cursor = result.value(QStringLiteral("cursor")).toInteger();
-    m_eof = result.value(QStringLiteral("eof")).toBool() || m_cursor == 0;
+    buildFields(result.value(key::Fields).toArray());
+    m_cursor = result.value(key::Cursor).toInteger();
+    m_eof = result.value(key::Eof).toBool() || m_cursor == 0;
     m_state = DataSetState::Browse;
-    for (const QCborValue& item : result.value(QStringLiteral("rows")).toArray()) {
+    for (const QCborValue& item : result.value(key::Rows).toArray()) {
         std::unique_ptr<RowData> row = rowFromWire(item.toArray());
         calculate(row->values);
         m_rows.push_back(std::move(row));
@@ -256,7 +259,7 @@ void ClientDataSet::closeCursor()
 {
     if (m_cursor != 0 && m_connection && m_connection->isConnected()) {
         QCborMap args;
-        args.insert(QStringLiteral("cursor"), m_cursor);
+        args.insert(key::Cursor, m_cursor);
         try {
             m_connection->call(protocol::op::Close, args);
         } catch (const ServerError&) {
@@ -293,10 +296,10 @@ void ClientDataSet::Execute()
 {
     fire(m_events.BeforeExecute, *this);
     const QCborMap result = connection().call(protocol::op::Open, openArgs(0));
-    const qint64 cursor = result.value(QStringLiteral("cursor")).toInteger();
+    const qint64 cursor = result.value(key::Cursor).toInteger();
     if (cursor != 0) {
         QCborMap args;
-        args.insert(QStringLiteral("cursor"), cursor);
+        args.insert(key::Cursor, cursor);
         connection().call(protocol::op::Close, args);
     }
     fire(m_events.AfterExecute, *this);
@@ -331,13 +334,13 @@ bool ClientDataSet::GetNextPacket()
         return false;
     fire(m_events.BeforeGetRecords, *this);
     QCborMap args;
-    args.insert(QStringLiteral("cursor"), m_cursor);
-    args.insert(QStringLiteral("count"), m_packetRecords > 0 ? m_packetRecords : -1);
+    args.insert(key::Cursor, m_cursor);
+    args.insert(key::Count, m_packetRecords > 0 ? m_packetRecords : -1);
     const QCborMap result = connection().call(protocol::op::Fetch, args);
-    m_eof = result.value(QStringLiteral("eof")).toBool();
+    m_eof = result.value(key::Eof).toBool();
     if (m_eof)
         m_cursor = 0;
-    appendWireRows(result.value(QStringLiteral("rows")).toArray());
+    appendWireRows(result.value(key::Rows).toArray());
     fire(m_events.AfterGetRecords, *this);
     return true;
 }

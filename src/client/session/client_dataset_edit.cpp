@@ -11,6 +11,9 @@
 
 namespace lumo::client {
 
+namespace key = protocol::key;
+namespace changekind = protocol::changekind;
+
 namespace {
 
 void fire(const DataSetEvents::Notify& handler, ClientDataSet& dataSet)
@@ -302,11 +305,11 @@ QCborArray ClientDataSet::changesForApply(std::vector<const ChangeLog::Entry*>* 
                 newValues.insert(def.name, protocol::toCbor(toWireValue(current)));
         }
         QCborMap change;
-        change.insert(QStringLiteral("kind"), entry.kind == UpdateKind::Insert   ? QStringLiteral("insert")
-                                              : entry.kind == UpdateKind::Delete ? QStringLiteral("delete")
-                                                                                 : QStringLiteral("update"));
-        change.insert(QStringLiteral("old"), oldValues);
-        change.insert(QStringLiteral("new"), newValues);
+        change.insert(key::Kind, entry.kind == UpdateKind::Insert   ? changekind::Insert
+                                 : entry.kind == UpdateKind::Delete ? changekind::Delete
+                                                                    : changekind::Update);
+        change.insert(key::Old, oldValues);
+        change.insert(key::New, newValues);
         changes.append(change);
         entries->push_back(&entry);
     }
@@ -352,20 +355,20 @@ std::optional<QVariantList> ClientDataSet::readServerRow(const QVariantList& ori
         }
     }
     QCborMap args;
-    args.insert(QStringLiteral("provider"), m_provider);
-    args.insert(QStringLiteral("commandText"),
+    args.insert(key::Provider, m_provider);
+    args.insert(key::CommandText,
                 QStringLiteral("SELECT %1 FROM %2 WHERE %3")
                     .arg(select.join(QStringLiteral(", ")), quoted(table), where.join(QStringLiteral(" AND "))));
-    args.insert(QStringLiteral("params"), params);
-    args.insert(QStringLiteral("packetRecords"), 1);
+    args.insert(key::Params, params);
+    args.insert(key::PacketRecords, 1);
     const QCborMap result = connection().call(protocol::op::Open, args);
-    const qint64 cursor = result.value(QStringLiteral("cursor")).toInteger();
+    const qint64 cursor = result.value(key::Cursor).toInteger();
     if (cursor != 0) {
         QCborMap closeArgs;
-        closeArgs.insert(QStringLiteral("cursor"), cursor);
+        closeArgs.insert(key::Cursor, cursor);
         connection().call(protocol::op::Close, closeArgs);
     }
-    const QCborArray rows = result.value(QStringLiteral("rows")).toArray();
+    const QCborArray rows = result.value(key::Rows).toArray();
     if (rows.isEmpty())
         return std::nullopt;
     const QCborArray row = rows.at(0).toArray();
@@ -403,25 +406,25 @@ int ClientDataSet::ApplyUpdates(int maxErrors)
     fire(m_events.BeforeApplyUpdates, *this);
     std::vector<const ChangeLog::Entry*> sent;
     QCborMap args;
-    args.insert(QStringLiteral("provider"), m_provider);
+    args.insert(key::Provider, m_provider);
     if (!m_commandText.trimmed().isEmpty())
-        args.insert(QStringLiteral("commandText"), m_commandText);
-    args.insert(QStringLiteral("maxErrors"), maxErrors);
-    args.insert(QStringLiteral("changes"), changesForApply(&sent));
+        args.insert(key::CommandText, m_commandText);
+    args.insert(key::MaxErrors, maxErrors);
+    args.insert(key::Changes, changesForApply(&sent));
     const QCborMap result = connection().call(protocol::op::Apply, args);
 
-    const int errorCount = static_cast<int>(result.value(QStringLiteral("errorCount")).toInteger());
+    const int errorCount = static_cast<int>(result.value(key::ErrorCount).toInteger());
     const bool rolledBack = maxErrors >= 0 && errorCount > maxErrors;
     std::vector<ChangeLog::Entry> entries;
     for (const ChangeLog::Entry* e : sent)
         entries.push_back(*e);
     QSet<qsizetype> failed;
     QList<QPair<qsizetype, QString>> errors;
-    for (const QCborValue& item : result.value(QStringLiteral("errors")).toArray()) {
+    for (const QCborValue& item : result.value(key::Errors).toArray()) {
         const QCborMap error = item.toMap();
-        const qsizetype at = error.value(QStringLiteral("index")).toInteger();
+        const qsizetype at = error.value(key::Index).toInteger();
         failed.insert(at);
-        errors.append({at, error.value(QStringLiteral("message")).toString()});
+        errors.append({at, error.value(key::Message).toString()});
     }
 
     // The cursor stays on its row: refreshed values (a new autonumber) can move that row in a
@@ -435,13 +438,13 @@ int ClientDataSet::ApplyUpdates(int maxErrors)
     beginResetModel();
     if (!rolledBack) {
         // Values the server assigned (autonumbers) go back into the rows they belong to.
-        for (const QCborValue& item : result.value(QStringLiteral("refreshed")).toArray()) {
+        for (const QCborValue& item : result.value(key::Refreshed).toArray()) {
             const QCborMap refreshed = item.toMap();
-            const qsizetype at = refreshed.value(QStringLiteral("index")).toInteger();
+            const qsizetype at = refreshed.value(key::Index).toInteger();
             if (at < 0 || at >= static_cast<qsizetype>(entries.size()) || !entries[static_cast<std::size_t>(at)].row)
                 continue;
             RowData* row = entries[static_cast<std::size_t>(at)].row;
-            const QCborMap values = refreshed.value(QStringLiteral("values")).toMap();
+            const QCborMap values = refreshed.value(key::Values).toMap();
             for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
                 const int field = FieldIndex(it.key().toString());
                 if (field >= 0 && !m_fields[static_cast<std::size_t>(field)].isCalculated())

@@ -8,6 +8,8 @@
 
 namespace lumo::client {
 
+namespace key = protocol::key;
+
 namespace {
 const QString kConnectionError = QStringLiteral("connection");
 const QString kTimeoutError = QStringLiteral("timeout");
@@ -94,9 +96,9 @@ QCborMap ServerConnection::call(const QString& op, const QCborMap& args)
         }
         if (status == protocol::FrameReader::Status::Frame) {
             const QCborMap reply = frame.toMap();
-            const qint64 replyId = reply.value(QStringLiteral("id")).toInteger();
+            const qint64 replyId = reply.value(key::Id).toInteger();
             // Id 0 is the server's last word before it closes the session: pass on its reason.
-            if (replyId == 0 && !reply.value(QStringLiteral("ok")).toBool())
+            if (replyId == 0 && !reply.value(key::Ok).toBool())
                 break;
             if (replyId != id)
                 continue; // an answer to an abandoned call
@@ -119,17 +121,16 @@ QCborMap ServerConnection::call(const QString& op, const QCborMap& args)
         reader.append(m_socket->readAll());
     }
     const QCborMap reply = frame.toMap();
-    if (!reply.value(QStringLiteral("ok")).toBool()) {
-        const QCborMap error = reply.value(QStringLiteral("error")).toMap();
-        throw ServerError(error.value(QStringLiteral("code")).toString(),
-                          error.value(QStringLiteral("message")).toString());
+    if (!reply.value(key::Ok).toBool()) {
+        const QCborMap error = reply.value(key::Error).toMap();
+        throw ServerError(error.value(key::Code).toString(), error.value(key::Message).toString());
     }
-    return reply.value(QStringLiteral("result")).toMap();
+    return reply.value(key::Result).toMap();
 }
 
 QCborValue ServerConnection::callValue(const QString& op, const QCborMap& args)
 {
-    return call(op, args).value(QStringLiteral("value"));
+    return call(op, args).value(key::Value);
 }
 
 } // namespace lumo::client

@@ -28,6 +28,8 @@
 
 namespace lumo::client {
 
+namespace key = protocol::key;
+
 namespace {
 
 constexpr qsizetype kChunk = 61440;
@@ -162,8 +164,8 @@ void TfrmZTLogin::connectToServer()
     }
     try {
         QCborMap hello;
-        hello.insert(QStringLiteral("version"), protocol::Version);
-        hello.insert(QStringLiteral("client"), QStringLiteral("LumoClient"));
+        hello.insert(key::Version, protocol::Version);
+        hello.insert(key::Client, QStringLiteral("LumoClient"));
         connection->call(protocol::op::Hello, hello);
     } catch (const ServerError&) {
         connection->disconnect();

@@ -21,6 +21,8 @@
 
 namespace lumo::client {
 
+namespace key = protocol::key;
+
 TfrmZTManager::TfrmZTManager(TData& dataModule, QWidget* parent)
     : QDialog(parent)
     , m_data(dataModule)
@@ -127,9 +129,9 @@ void TfrmZTManager::NewAccountSet()
     if (ModalRunner::exec(dialog) != QDialog::Accepted)
         return;
     QCborMap args;
-    args.insert(QStringLiteral("accountNo"), dialog.accountNo());
-    args.insert(QStringLiteral("accountName"), dialog.accountName());
-    args.insert(QStringLiteral("companyName"), dialog.companyName());
+    args.insert(key::AccountNo, dialog.accountNo());
+    args.insert(key::AccountName, dialog.accountName());
+    args.insert(key::CompanyName, dialog.companyName());
     if (callServer(protocol::op::CreateAccountSet, args))
         reload(dialog.accountNo());
 }
@@ -143,8 +145,8 @@ void TfrmZTManager::EditAccountSet()
     if (ModalRunner::exec(dialog) != QDialog::Accepted)
         return;
     QCborMap args;
-    args.insert(QStringLiteral("accountNo"), accountNo);
-    args.insert(QStringLiteral("accountName"), dialog.accountName());
+    args.insert(key::AccountNo, accountNo);
+    args.insert(key::AccountName, dialog.accountName());
     if (callServer(protocol::op::RenameAccountSet, args)) {
         if (accountNo == settings().CurrentAccountNo)
             settings().CurrentAccountName = dialog.accountName();
@@ -167,7 +169,7 @@ void TfrmZTManager::DeleteAccountSet()
                              QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel) != QMessageBox::Ok)
         return;
     QCborMap args;
-    args.insert(QStringLiteral("accountNo"), accountNo);
+    args.insert(key::AccountNo, accountNo);
     if (callServer(protocol::op::RemoveAccountSet, args))
         reload(QString());
 }

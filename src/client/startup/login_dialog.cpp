@@ -21,6 +21,9 @@
 
 namespace lumo::client {
 
+namespace key = protocol::key;
+namespace userkey = protocol::userkey;
+
 namespace {
 
 constexpr int kMaxFailures = 4; // the fifth failure of one kind ends the sign-in
@@ -114,10 +117,10 @@ bool TfrmLogin::bindAccountSet()
 {
     try {
         QCborMap args;
-        args.insert(QStringLiteral("serverName"), QString());
-        args.insert(QStringLiteral("dataBaseName"), settings().CurrentAccountNo);
-        args.insert(QStringLiteral("user"), QString());
-        args.insert(QStringLiteral("password"), QString());
+        args.insert(key::ServerName, QString());
+        args.insert(key::DataBaseName, settings().CurrentAccountNo);
+        args.insert(key::User, QString());
+        args.insert(key::Password, QString());
         return m_data.cn().callValue(protocol::op::ConnectAct, args).toInteger(-1) == 0;
     } catch (const std::exception&) {
         return false;
@@ -138,14 +141,14 @@ void TfrmLogin::btnOKClick()
                 throw std::runtime_error("无法打开所选的帐套");
         }
         QCborMap args;
-        args.insert(QStringLiteral("userCode"), m_code->text().trimmed());
-        args.insert(QStringLiteral("password"), m_password->text());
+        args.insert(key::UserCode, m_code->text().trimmed());
+        args.insert(key::Password, m_password->text());
         answer = m_data.cn().call(protocol::op::SignIn, args);
     } catch (const std::exception& e) {
         MessageBox::error(this, QString::fromUtf8(e.what()));
         return;
     }
-    const qint64 value = answer.value(QStringLiteral("value")).toInteger(-1);
+    const qint64 value = answer.value(key::Value).toInteger(-1);
     if (value == 1) {
         MessageBox::critical(this, QStringLiteral("系统登录"), QStringLiteral("无效的用户代码,请重新输入!"));
         ++m_codeFailures;
@@ -155,7 +158,7 @@ void TfrmLogin::btnOKClick()
         ++m_passwordFailures;
         m_password->setFocus();
     } else if (value == 0) {
-        if (!signedIn(answer.value(QStringLiteral("user")).toMap()))
+        if (!signedIn(answer.value(key::User).toMap()))
             reject();
         else
             accept();
@@ -168,10 +171,10 @@ void TfrmLogin::btnOKClick()
 bool TfrmLogin::signedIn(const QCborMap& user)
 {
     ClientSettings& s = settings();
-    s.CurrentUserID = user.value(QStringLiteral("ID")).toInteger();
-    s.CurrentUserCode = user.value(QStringLiteral("uCode")).toString();
-    s.CurrentUserName = user.value(QStringLiteral("uName")).toString();
-    s.CurrentUserGroups = user.value(QStringLiteral("gID")).toString();
+    s.CurrentUserID = user.value(userkey::Id).toInteger();
+    s.CurrentUserCode = user.value(userkey::Code).toString();
+    s.CurrentUserName = user.value(userkey::Name).toString();
+    s.CurrentUserGroups = user.value(userkey::Groups).toString();
 
     TGlobal::instance().reset();
     TSystemFunctionRight& rights = SystemFunctionRight();
@@ -252,8 +255,8 @@ void TfrmSysPassword::btnOKClick()
     qint64 value = -1;
     try {
         QCborMap args;
-        args.insert(QStringLiteral("oldPassword"), m_old->text());
-        args.insert(QStringLiteral("newPassword"), m_new->text());
+        args.insert(key::OldPassword, m_old->text());
+        args.insert(key::NewPassword, m_new->text());
         value = m_data.cn().callValue(protocol::op::ChangePassword, args).toInteger(-1);
     } catch (const std::exception& e) {
         MessageBox::error(this, QString::fromUtf8(e.what()));

@@ -10,9 +10,8 @@ namespace lumo::server::providers {
 
 namespace {
 
-const QString kKind = QStringLiteral("kind");
-const QString kOld = QStringLiteral("old");
-const QString kNew = QStringLiteral("new");
+namespace key = protocol::key;
+namespace changekind = protocol::changekind;
 
 // A result column that belongs to the base table and can be written back.
 struct BaseColumn {
@@ -183,14 +182,14 @@ QList<QCborMap> run(engine::Connection& db, const BaseTable& base, const QString
 
 QCborMap applyOne(engine::Connection& db, const BaseTable& base, UpdateMode mode, const QCborMap& change)
 {
-    const QString kind = change.value(kKind).toString();
-    const QCborMap oldValues = change.value(kOld).toMap();
-    const QCborMap newValues = change.value(kNew).toMap();
+    const QString kind = change.value(key::Kind).toString();
+    const QCborMap oldValues = change.value(key::Old).toMap();
+    const QCborMap newValues = change.value(key::New).toMap();
     const QString table = quoted(base.name);
 
     QString sql;
     QVariantList params;
-    if (kind == QLatin1String("insert")) {
+    if (kind == changekind::Insert) {
         QStringList columns, marks;
         for (const BaseColumn& c : base.columns) {
             if (!containsField(newValues, c.field))
@@ -202,7 +201,7 @@ QCborMap applyOne(engine::Connection& db, const BaseTable& base, UpdateMode mode
         sql = columns.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table)
                                 : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                       .arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
-    } else if (kind == QLatin1String("update")) {
+    } else if (kind == changekind::Update) {
         QStringList assignments, changed;
         for (const BaseColumn& c : base.columns) {
             if (!containsField(newValues, c.field))
@@ -221,7 +220,7 @@ QCborMap applyOne(engine::Connection& db, const BaseTable& base, UpdateMode mode
         const Where where = locate(base, mode, oldValues, changed);
         sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(table, assignments.join(QStringLiteral(", ")), where.sql);
         params += where.params;
-    } else if (kind == QLatin1String("delete")) {
+    } else if (kind == changekind::Delete) {
         if (mode == UpdateMode::WhereKey && !base.hasKey())
             throw engine::Error(QStringLiteral("table %1 has no key to locate the row by").arg(base.name));
         const Where where = locate(base, mode, oldValues, {});
@@ -236,7 +235,7 @@ QCborMap applyOne(engine::Connection& db, const BaseTable& base, UpdateMode mode
         throw engine::Error(rows.isEmpty() ? QStringLiteral("记录未找到或已被其他用户修改")
                                            : QStringLiteral("该修改会影响 %1 条记录，已取消").arg(rows.size()));
     }
-    return kind == QLatin1String("delete") ? QCborMap() : rows.first();
+    return kind == changekind::Delete ? QCborMap() : rows.first();
 }
 
 } // namespace
@@ -256,8 +255,8 @@ ApplyResult applyChanges(engine::Connection& db, const QString& query, UpdateMod
             db.executeCached(QStringLiteral("RELEASE apply_row"));
             if (!values.isEmpty()) {
                 QCborMap refreshed;
-                refreshed.insert(QStringLiteral("index"), i);
-                refreshed.insert(QStringLiteral("values"), values);
+                refreshed.insert(key::Index, i);
+                refreshed.insert(key::Values, values);
                 result.refreshed.append(refreshed);
             }
         } catch (const engine::Error& error) {
@@ -265,8 +264,8 @@ ApplyResult applyChanges(engine::Connection& db, const QString& query, UpdateMod
             db.executeCached(QStringLiteral("RELEASE apply_row"));
             ++result.errorCount;
             QCborMap entry;
-            entry.insert(QStringLiteral("index"), i);
-            entry.insert(QStringLiteral("message"), error.message());
+            entry.insert(key::Index, i);
+            entry.insert(key::Message, error.message());
             result.errors.append(entry);
         }
     }

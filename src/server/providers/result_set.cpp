@@ -9,6 +9,7 @@
 namespace lumo::server::providers {
 
 namespace fieldtype = protocol::fieldtype;
+namespace fieldkey = protocol::fieldkey;
 
 QString fieldTypeOf(const QString& declType, int* size)
 {
@@ -75,13 +76,13 @@ QCborArray describeFields(const engine::Statement& statement, const QCborArray* 
         if (type == fieldtype::Null && firstRow && i < firstRow->size())
             type = typeOfValue(firstRow->at(i));
         QCborMap field;
-        field.insert(QStringLiteral("name"), info.name);
-        field.insert(QStringLiteral("type"), type);
-        field.insert(QStringLiteral("size"), size);
-        field.insert(QStringLiteral("table"), info.table);
-        field.insert(QStringLiteral("column"), info.column);
-        field.insert(QStringLiteral("key"), info.primaryKey);
-        field.insert(QStringLiteral("required"), info.notNull && !info.autoIncrement);
+        field.insert(fieldkey::Name, info.name);
+        field.insert(fieldkey::Type, type);
+        field.insert(fieldkey::Size, size);
+        field.insert(fieldkey::Table, info.table);
+        field.insert(fieldkey::Column, info.column);
+        field.insert(fieldkey::Key, info.primaryKey);
+        field.insert(fieldkey::Required, info.notNull && !info.autoIncrement);
         fields.append(field);
     }
     return fields;

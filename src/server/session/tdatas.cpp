@@ -20,6 +20,8 @@ namespace lumo::server::session {
 
 namespace op = protocol::op;
 namespace error = protocol::error;
+namespace key = protocol::key;
+namespace userkey = protocol::userkey;
 
 namespace {
 
@@ -34,7 +36,7 @@ struct OpFailure {
 QCborMap valueResult(const QCborValue& value)
 {
     QCborMap result;
-    result.insert(QStringLiteral("value"), value);
+    result.insert(key::Value, value);
     return result;
 }
 
@@ -45,7 +47,7 @@ QString argText(const QCborMap& args, const QString& name)
 
 QVariantList paramsOf(const QCborMap& args)
 {
-    return protocol::fromCborArray(args.value(QStringLiteral("params")).toArray());
+    return protocol::fromCborArray(args.value(key::Params).toArray());
 }
 
 // Wrong passwords are counted per account set and user code.
@@ -353,8 +355,8 @@ void TDatas::closeAccount()
 QCborMap TDatas::hello(const QCborMap&)
 {
     QCborMap result;
-    result.insert(QStringLiteral("server"), QStringLiteral("LumoServer"));
-    result.insert(QStringLiteral("version"), protocol::Version);
+    result.insert(key::Server, QStringLiteral("LumoServer"));
+    result.insert(key::Version, protocol::Version);
     return result;
 }
 
@@ -370,7 +372,7 @@ QCborMap TDatas::getAccounts(const QCborMap&)
 
 QCborMap TDatas::connectAct(const QCborMap& args)
 {
-    const QString code = argText(args, QStringLiteral("dataBaseName"));
+    const QString code = argText(args, key::DataBaseName);
     if (!database::isSafeAccountCode(code))
         return valueResult(-1);
     const QString file = m_folder.accountDatabase(code);
@@ -444,12 +446,12 @@ QString TDatas::hashPassword(const QString& password)
 
 QCborMap TDatas::signIn(const QCborMap& args)
 {
-    const QString code = argText(args, QStringLiteral("userCode"));
-    const QString password = argText(args, QStringLiteral("password"));
+    const QString code = argText(args, key::UserCode);
+    const QString password = argText(args, key::Password);
     engine::Connection& db = ownAccountDb();
     SignInGate& gate = *m_context.signInGate;
-    const QString key = userKey(m_databaseFile, code);
-    if (const int wait = gate.secondsToWait(key, m_context.peerAddress); wait > 0)
+    const QString attempts = userKey(m_databaseFile, code);
+    if (const int wait = gate.secondsToWait(attempts, m_context.peerAddress); wait > 0)
         throw OpFailure{error::Busy, QStringLiteral("密码错误次数过多，请 %1 秒后再试").arg(wait)};
     SignedInUser user;
     QString stored;
@@ -469,36 +471,36 @@ QCborMap TDatas::signIn(const QCborMap& args)
     }
     const bool matches = passwordMatches(known ? stored : QString(), password);
     if (!known || !matches) {
-        gate.failed(key, m_context.peerAddress);
+        gate.failed(attempts, m_context.peerAddress);
         return valueResult(known ? 2 : 1);
     }
-    gate.succeeded(key, m_context.peerAddress);
+    gate.succeeded(attempts, m_context.peerAddress);
     loadRights(&user);
     QCborMap userMap;
-    userMap.insert(QStringLiteral("ID"), user.id);
-    userMap.insert(QStringLiteral("uCode"), user.code);
-    userMap.insert(QStringLiteral("uName"), user.name);
-    userMap.insert(QStringLiteral("gID"), user.groups);
+    userMap.insert(userkey::Id, user.id);
+    userMap.insert(userkey::Code, user.code);
+    userMap.insert(userkey::Name, user.name);
+    userMap.insert(userkey::Groups, user.groups);
     m_user = std::move(user);
     forgetCompiledStatements();
     QCborMap result = valueResult(0);
-    result.insert(QStringLiteral("user"), userMap);
+    result.insert(key::User, userMap);
     return result;
 }
 
 QCborMap TDatas::changePassword(const QCborMap& args)
 {
-    const QString oldPassword = argText(args, QStringLiteral("oldPassword"));
-    const QString newPassword = argText(args, QStringLiteral("newPassword"));
+    const QString oldPassword = argText(args, key::OldPassword);
+    const QString newPassword = argText(args, key::NewPassword);
     engine::Connection& db = ownAccountDb();
     SignInGate& gate = *m_context.signInGate;
-    const QString key = userKey(m_databaseFile, m_user->code);
-    if (const int wait = gate.secondsToWait(key, m_context.peerAddress); wait > 0)
+    const QString attempts = userKey(m_databaseFile, m_user->code);
+    if (const int wait = gate.secondsToWait(attempts, m_context.peerAddress); wait > 0)
         throw OpFailure{error::Busy, QStringLiteral("密码错误次数过多，请 %1 秒后再试").arg(wait)};
     const QString stored =
         db.queryValue(QStringLiteral("select uPassword from main.AppUser where ID = ?"), {m_user->id}).toString();
     if (!passwordMatches(stored, oldPassword)) {
-        gate.failed(key, m_context.peerAddress);
+        gate.failed(attempts, m_context.peerAddress);
         return valueResult(2);
     }
     db.execute(QStringLiteral("update main.AppUser set uPassword = ? where ID = ?"),
@@ -513,8 +515,8 @@ QCborMap TDatas::getTableNames(const QCborMap&)
 
 QCborMap TDatas::setFilter(const QCborMap& args)
 {
-    const QString dataset = argText(args, QStringLiteral("dataset"));
-    const QString filter = argText(args, QStringLiteral("filter"));
+    const QString dataset = argText(args, key::Dataset);
+    const QString filter = argText(args, key::Filter);
     const providers::ProviderDef* def = providers::findProvider(dataset);
     if (!def)
         def = providers::findProvider(QStringLiteral("p") + dataset);
@@ -543,7 +545,7 @@ const providers::ProviderDef& TDatas::provider(const QString& name) const
 
 QString TDatas::queryOf(const providers::ProviderDef& def, const QCborMap& args) const
 {
-    const QString commandText = argText(args, QStringLiteral("commandText"));
+    const QString commandText = argText(args, key::CommandText);
     if (!commandText.trimmed().isEmpty())
         return commandText;
     if (def.query.isEmpty())
@@ -561,13 +563,13 @@ engine::Connection& TDatas::writeDbFor(const providers::ProviderDef& def)
 
 QCborMap TDatas::open(const QCborMap& args)
 {
-    const providers::ProviderDef& def = provider(argText(args, QStringLiteral("provider")));
+    const providers::ProviderDef& def = provider(argText(args, key::Provider));
     const bool signedIn = m_user.has_value();
     if (!signedIn && !allowedBeforeSignIn(def.name))
         requireSignedIn(op::Open);
     const QString sql = queryOf(def, args);
     const QVariantList params = paramsOf(args);
-    const QCborValue packet = args.value(QStringLiteral("packetRecords"));
+    const QCborValue packet = args.value(key::PacketRecords);
     const qint64 packetRecords = packet.isInteger() ? packet.toInteger() : -1;
     providers::ReplyBudget budget(m_context.limits.replyBytes);
 
@@ -591,18 +593,18 @@ QCborMap TDatas::open(const QCborMap& args)
         QCborArray rows;
         providers::readRows(write, -1, &rows, &budget);
         QCborMap result;
-        result.insert(QStringLiteral("cursor"), 0);
-        result.insert(QStringLiteral("fields"), providers::describeFields(write));
-        result.insert(QStringLiteral("rows"), rows);
-        result.insert(QStringLiteral("eof"), true);
+        result.insert(key::Cursor, 0);
+        result.insert(key::Fields, providers::describeFields(write));
+        result.insert(key::Rows, rows);
+        result.insert(key::Eof, true);
         return result;
     }
     statement.bindAll(params);
     auto cursor = std::make_unique<providers::Cursor>(def.name, std::move(statement));
     QCborMap result;
-    result.insert(QStringLiteral("fields"), cursor->fields());
-    result.insert(QStringLiteral("rows"), cursor->fetch(packetRecords, &budget));
-    result.insert(QStringLiteral("eof"), cursor->eof());
+    result.insert(key::Fields, cursor->fields());
+    result.insert(key::Rows, cursor->fetch(packetRecords, &budget));
+    result.insert(key::Eof, cursor->eof());
     qint64 id = 0;
     if (cursor->eof()) {
         cursor.reset();
@@ -614,29 +616,29 @@ QCborMap TDatas::open(const QCborMap& args)
         id = m_nextCursor++;
         m_cursors.emplace(id, OpenCursor{std::move(ownReader), std::move(cursor)});
     }
-    result.insert(QStringLiteral("cursor"), id);
+    result.insert(key::Cursor, id);
     return result;
 }
 
 QCborMap TDatas::fetch(const QCborMap& args)
 {
-    const qint64 id = args.value(QStringLiteral("cursor")).toInteger();
+    const qint64 id = args.value(key::Cursor).toInteger();
     const auto it = m_cursors.find(id);
     if (it == m_cursors.end())
         throw OpFailure{error::NotFound, QStringLiteral("no open cursor %1").arg(id)};
     providers::Cursor& cursor = *it->second.cursor;
     if (!m_user && !allowedBeforeSignIn(cursor.provider()))
         requireSignedIn(op::Fetch);
-    const QCborValue count = args.value(QStringLiteral("count"));
+    const QCborValue count = args.value(key::Count);
     providers::ReplyBudget budget(m_context.limits.replyBytes);
     QCborMap result;
     try {
-        result.insert(QStringLiteral("rows"), cursor.fetch(count.isInteger() ? count.toInteger() : -1, &budget));
+        result.insert(key::Rows, cursor.fetch(count.isInteger() ? count.toInteger() : -1, &budget));
     } catch (...) {
         closeCursor(it); // its rows are partly taken: the client opens the query again
         throw;
     }
-    result.insert(QStringLiteral("eof"), cursor.eof());
+    result.insert(key::Eof, cursor.eof());
     if (cursor.eof())
         closeCursor(it);
     return result;
@@ -644,7 +646,7 @@ QCborMap TDatas::fetch(const QCborMap& args)
 
 QCborMap TDatas::close(const QCborMap& args)
 {
-    const auto it = m_cursors.find(args.value(QStringLiteral("cursor")).toInteger());
+    const auto it = m_cursors.find(args.value(key::Cursor).toInteger());
     if (it != m_cursors.end())
         closeCursor(it);
     return {};
@@ -652,22 +654,22 @@ QCborMap TDatas::close(const QCborMap& args)
 
 QCborMap TDatas::apply(const QCborMap& args)
 {
-    const providers::ProviderDef& def = provider(argText(args, QStringLiteral("provider")));
+    const providers::ProviderDef& def = provider(argText(args, key::Provider));
     if (def.readOnly)
         throw OpFailure{error::BadRequest, QStringLiteral("provider %1 is read only").arg(def.name)};
     if (def.source == providers::Source::System)
         throw OpFailure{error::Forbidden, QStringLiteral("帐套列表和程序更新只能由服务器的帐套管理修改")};
-    const QCborValue maxErrorsValue = args.value(QStringLiteral("maxErrors"));
+    const QCborValue maxErrorsValue = args.value(key::MaxErrors);
     const int maxErrors = maxErrorsValue.isInteger() ? static_cast<int>(maxErrorsValue.toInteger()) : -1;
     const QString sql = queryOf(def, args);
     engine::Connection& db = writeDbFor(def);
     const auto gate = database::lockForWriting(db.path());
     const providers::ApplyResult applied =
-        providers::applyChanges(db, sql, def.updateMode, args.value(QStringLiteral("changes")).toArray(), maxErrors);
+        providers::applyChanges(db, sql, def.updateMode, args.value(key::Changes).toArray(), maxErrors);
     QCborMap result;
-    result.insert(QStringLiteral("errorCount"), applied.errorCount);
-    result.insert(QStringLiteral("errors"), applied.errors);
-    result.insert(QStringLiteral("refreshed"), applied.refreshed);
+    result.insert(key::ErrorCount, applied.errorCount);
+    result.insert(key::Errors, applied.errors);
+    result.insert(key::Refreshed, applied.refreshed);
     return result;
 }
 
@@ -675,47 +677,47 @@ QCborMap TDatas::execute(const QCborMap& args)
 {
     engine::Connection& db = accountDb();
     const auto gate = database::lockForWriting(db.path());
-    const qint64 changed = db.execute(argText(args, QStringLiteral("sql")), paramsOf(args));
+    const qint64 changed = db.execute(argText(args, key::Sql), paramsOf(args));
     QCborMap result;
-    result.insert(QStringLiteral("rowsAffected"), changed);
+    result.insert(key::RowsAffected, changed);
     return result;
 }
 
 QCborMap TDatas::executeBatch(const QCborMap& args)
 {
     engine::Connection& db = accountDb();
-    const QCborArray statements = args.value(QStringLiteral("statements")).toArray();
+    const QCborArray statements = args.value(key::Statements).toArray();
     providers::ReplyBudget budget(m_context.limits.replyBytes);
     QCborArray results;
     const auto gate = database::lockForWriting(db.path());
     engine::Transaction transaction(db);
     for (const QCborValue& item : statements) {
         const QCborMap entry = item.toMap();
-        engine::Statement statement = db.prepareCached(argText(entry, QStringLiteral("sql")));
+        engine::Statement statement = db.prepareCached(argText(entry, key::Sql));
         statement.bindAll(paramsOf(entry));
         QCborArray rows;
         providers::readRows(statement, -1, &rows, &budget);
         QCborMap result;
-        result.insert(QStringLiteral("rowsAffected"), statement.isReadOnly() ? 0 : db.changes());
+        result.insert(key::RowsAffected, statement.isReadOnly() ? 0 : db.changes());
         if (statement.columnCount() > 0) {
             const QCborArray first = rows.isEmpty() ? QCborArray() : rows.at(0).toArray();
-            result.insert(QStringLiteral("fields"), providers::describeFields(statement, &first));
-            result.insert(QStringLiteral("rows"), rows);
+            result.insert(key::Fields, providers::describeFields(statement, &first));
+            result.insert(key::Rows, rows);
         }
         results.append(result);
     }
     transaction.commit();
     QCborMap result;
-    result.insert(QStringLiteral("results"), results);
+    result.insert(key::Results, results);
     return result;
 }
 
 QCborMap TDatas::setUserPassword(const QCborMap& args)
 {
     requireRight(QStringLiteral("mnuUser"));
-    const qint64 userId = args.value(QStringLiteral("userId")).toInteger();
+    const qint64 userId = args.value(key::UserId).toInteger();
     engine::Connection& db = ownAccountDb();
-    const QString hash = hashPassword(argText(args, QStringLiteral("password")));
+    const QString hash = hashPassword(argText(args, key::Password));
     const qint64 changed =
         db.execute(QStringLiteral("update main.AppUser set uPassword = ? where ID = ?"), {hash, userId});
     if (changed != 1)
@@ -726,24 +728,22 @@ QCborMap TDatas::setUserPassword(const QCborMap& args)
 QCborMap TDatas::createAccountSet(const QCborMap& args)
 {
     requireRight(QStringLiteral("mnuAcount"));
-    database::createAccountSet(m_folder, ownSystemDb(), argText(args, QStringLiteral("accountNo")),
-                               argText(args, QStringLiteral("accountName")),
-                               argText(args, QStringLiteral("companyName")));
+    database::createAccountSet(m_folder, ownSystemDb(), argText(args, key::AccountNo), argText(args, key::AccountName),
+                               argText(args, key::CompanyName));
     return {};
 }
 
 QCborMap TDatas::renameAccountSet(const QCborMap& args)
 {
     requireRight(QStringLiteral("mnuAcount"));
-    database::renameAccountSet(ownSystemDb(), argText(args, QStringLiteral("accountNo")),
-                               argText(args, QStringLiteral("accountName")));
+    database::renameAccountSet(ownSystemDb(), argText(args, key::AccountNo), argText(args, key::AccountName));
     return {};
 }
 
 QCborMap TDatas::removeAccountSet(const QCborMap& args)
 {
     requireRight(QStringLiteral("mnuAcount"));
-    const QString accountNo = argText(args, QStringLiteral("accountNo"));
+    const QString accountNo = argText(args, key::AccountNo);
     if (database::isSafeAccountCode(accountNo) && m_folder.accountDatabase(accountNo) == m_databaseFile)
         throw OpFailure{error::Forbidden, QStringLiteral("删除帐套出错，帐套正在使用！")};
     database::removeAccountSet(m_folder, ownSystemDb(), accountNo);

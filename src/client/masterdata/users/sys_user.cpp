@@ -26,8 +26,8 @@ namespace lumo::client {
 void setUserPassword(ServerConnection& connection, qint64 userId, const QString& password)
 {
     QCborMap args;
-    args.insert(QStringLiteral("userId"), userId);
-    args.insert(QStringLiteral("password"), password);
+    args.insert(protocol::key::UserId, userId);
+    args.insert(protocol::key::Password, password);
     connection.call(protocol::op::SetUserPassword, args);
 }
 
