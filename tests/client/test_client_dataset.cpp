@@ -40,6 +40,7 @@ private slots:
     void exceededErrorLimitRollsEverythingBack();
     void mergeLetsARefusedRowGoThrough();
     void autonumbersComeBackIntoTheRow();
+    void refreshRecordReadsTheRowAgain();
     void cursorStaysOnTheSavedRow_data();
     void cursorStaysOnTheSavedRow();
     void calculatedFieldsFollowEdits();
@@ -257,6 +258,27 @@ void TestClientDataSet::autonumbersComeBackIntoTheRow()
     QVERIFY(first > 0);
     QCOMPARE(m_ds->FieldByName(QStringLiteral("ID")).AsInteger(), first + 1);
     QCOMPARE(m_ds->FieldByName(QStringLiteral("NSL")).AsFloat(), 1.0); // the column default came back too
+}
+
+// RefreshRecord reads the current row again from its table; a row with unsaved edits keeps them.
+void TestClientDataSet::refreshRecordReadsTheRowAgain()
+{
+    m_ds->SetPacketRecords(-1);
+    m_ds->Open();
+    const Field mc = m_ds->FieldByName(QStringLiteral("MC"));
+    QVERIFY(m_ds->Locate(QStringLiteral("ID"), 1002));
+    execute(*m_other, QStringLiteral("update DQ set MC = '别处改过' where ID in (1002, 1003)"));
+    m_ds->RefreshRecord();
+    QCOMPARE(mc.AsString(), QStringLiteral("别处改过"));
+    QCOMPARE(m_ds->RecNo(), 2);
+    QCOMPARE(m_ds->ChangeCount(), 0);
+
+    m_ds->Next();
+    m_ds->Edit();
+    mc.SetAsString(QStringLiteral("本地"));
+    m_ds->Post();
+    m_ds->RefreshRecord();
+    QCOMPARE(mc.AsString(), QStringLiteral("本地"));
 }
 
 void TestClientDataSet::cursorStaysOnTheSavedRow_data()

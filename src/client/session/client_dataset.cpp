@@ -2,12 +2,8 @@
 
 #include "client/session/dataset_error.h"
 #include "client/session/server_connection.h"
-#include "common/protocol.h"
 
 namespace lumo::client {
-
-namespace key = protocol::key;
-namespace fieldkey = protocol::fieldkey;
 
 namespace {
 
@@ -92,32 +88,20 @@ ServerConnection& ClientDataSet::connection() const
     return *m_connection;
 }
 
-QCborMap ClientDataSet::openArgs(int packetRecords) const
+OpenRequest ClientDataSet::openRequest(int packetRecords) const
 {
-    QCborMap args;
-    args.insert(key::Provider, m_provider);
-    if (!m_commandText.trimmed().isEmpty())
-        args.insert(key::CommandText, m_commandText);
-    if (!m_params.isEmpty()) {
-        QCborArray params;
-        for (const QVariant& p : m_params)
-            params.append(protocol::toCbor(toWireValue(p)));
-        args.insert(key::Params, params);
-    }
-    args.insert(key::PacketRecords, packetRecords);
-    return args;
+    return {m_provider, m_commandText, m_params, packetRecords};
 }
 
-void ClientDataSet::buildFields(const QCborArray& wireFields)
+void ClientDataSet::buildFields(const QList<WireField>& wireFields)
 {
     // Server order first (a persistent definition lends its settings to its field), then
     // persistent data fields the query did not return, then calculated fields.
     m_fields.clear();
     m_wireToField.clear();
     QList<const FieldDef*> used;
-    for (const QCborValue& item : wireFields) {
-        const QCborMap wire = item.toMap();
-        const QString name = wire.value(fieldkey::Name).toString();
+    for (const WireField& wire : wireFields) {
+        const QString& name = wire.name;
         FieldDef def;
         def.name = name;
         for (const FieldDef& declared : m_defs) {
@@ -129,12 +113,12 @@ void ClientDataSet::buildFields(const QCborArray& wireFields)
             }
         }
         if (def.type == FieldType::Unknown)
-            def.type = fieldTypeFromWire(wire.value(fieldkey::Type).toString());
+            def.type = fieldTypeFromWire(wire.type);
         if (def.size == 0)
-            def.size = static_cast<int>(wire.value(fieldkey::Size).toInteger());
-        def.table = wire.value(fieldkey::Table).toString();
-        def.column = wire.value(fieldkey::Column).toString();
-        def.key = wire.value(fieldkey::Key).toBool();
+            def.size = wire.size;
+        def.table = wire.table;
+        def.column = wire.column;
+        def.key = wire.key;
         def.fromServer = true;
         m_fields.push_back(def);
         m_wireToField.append(static_cast<int>(m_fields.size()) - 1);
@@ -155,23 +139,22 @@ void ClientDataSet::buildFields(const QCborArray& wireFields)
     }
 }
 
-std::unique_ptr<RowData> ClientDataSet::rowFromWire(const QCborArray& wireRow) const
+std::unique_ptr<RowData> ClientDataSet::rowFromWire(const QVariantList& wireRow) const
 {
     auto row = std::make_unique<RowData>();
     row->values = QVariantList(static_cast<qsizetype>(m_fields.size()));
     for (qsizetype i = 0; i < wireRow.size() && i < m_wireToField.size(); ++i) {
         const int field = m_wireToField.at(i);
-        row->values[field] =
-            coerceToFieldType(protocol::fromCbor(wireRow.at(i)), m_fields[static_cast<std::size_t>(field)].type);
+        row->values[field] = coerceToFieldType(wireRow.at(i), m_fields[static_cast<std::size_t>(field)].type);
     }
     return row;
 }
 
-void ClientDataSet::appendWireRows(const QCborArray& rows)
+void ClientDataSet::appendWireRows(const QList<QVariantList>& rows)
 {
     QList<RowData*> accepted;
-    for (const QCborValue& item : rows) {
-        std::unique_ptr<RowData> row = rowFromWire(item.toArray());
+    for (const QVariantList& values : rows) {
+        std::unique_ptr<RowData> row = rowFromWire(values);
         calculate(row->values);
         if (accepts(row->values))
             accepted.append(row.get());
@@ -214,7 +197,7 @@ void ClientDataSet::calculate(QVariantList& values)
 void ClientDataSet::loadFromServer()
 {
     fire(m_events.BeforeGetRecords, *this);
-    const QCborMap result = connection().call(protocol::op::Open, openArgs(m_packetRecords));
+    const OpenResult result = openProvider(connection(), openRequest(m_packetRecords));
     fire(m_events.AfterGetRecords, *this);
 
     beginResetModel();
@@ -224,12 +207,12 @@ void ClientDataSet::loadFromServer()
     m_buffer.clear();
     m_pendingInsert = nullptr;
     m_current = -1;
-    buildFields(result.value(key::Fields).toArray());
-    m_cursor = result.value(key::Cursor).toInteger();
-    m_eof = result.value(key::Eof).toBool() || m_cursor == 0;
+    buildFields(result.fields);
+    m_cursor = result.cursor;
+    m_eof = result.eof || m_cursor == 0;
     m_state = DataSetState::Browse;
-    for (const QCborValue& item : result.value(key::Rows).toArray()) {
-        std::unique_ptr<RowData> row = rowFromWire(item.toArray());
+    for (const QVariantList& values : result.rows) {
+        std::unique_ptr<RowData> row = rowFromWire(values);
         calculate(row->values);
         m_rows.push_back(std::move(row));
     }
@@ -258,10 +241,8 @@ void ClientDataSet::Open()
 void ClientDataSet::closeCursor()
 {
     if (m_cursor != 0 && m_connection && m_connection->isConnected()) {
-        QCborMap args;
-        args.insert(key::Cursor, m_cursor);
         try {
-            m_connection->call(protocol::op::Close, args);
+            releaseCursor(*m_connection, m_cursor);
         } catch (const ServerError&) {
             // The server forgets cursors with the session anyway.
         }
@@ -295,13 +276,7 @@ void ClientDataSet::Close()
 void ClientDataSet::Execute()
 {
     fire(m_events.BeforeExecute, *this);
-    const QCborMap result = connection().call(protocol::op::Open, openArgs(0));
-    const qint64 cursor = result.value(key::Cursor).toInteger();
-    if (cursor != 0) {
-        QCborMap args;
-        args.insert(key::Cursor, cursor);
-        connection().call(protocol::op::Close, args);
-    }
+    openFirstPacket(connection(), openRequest(0));
     fire(m_events.AfterExecute, *this);
 }
 
@@ -333,14 +308,11 @@ bool ClientDataSet::GetNextPacket()
     if (!Active() || m_eof || m_cursor == 0)
         return false;
     fire(m_events.BeforeGetRecords, *this);
-    QCborMap args;
-    args.insert(key::Cursor, m_cursor);
-    args.insert(key::Count, m_packetRecords > 0 ? m_packetRecords : -1);
-    const QCborMap result = connection().call(protocol::op::Fetch, args);
-    m_eof = result.value(key::Eof).toBool();
+    const FetchResult result = fetchRows(connection(), m_cursor, m_packetRecords > 0 ? m_packetRecords : -1);
+    m_eof = result.eof;
     if (m_eof)
         m_cursor = 0;
-    appendWireRows(result.value(key::Rows).toArray());
+    appendWireRows(result.rows);
     fire(m_events.AfterGetRecords, *this);
     return true;
 }

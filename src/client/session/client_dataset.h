@@ -4,10 +4,9 @@
 #include "client/session/dataset_events.h"
 #include "client/session/field.h"
 #include "client/session/filter_expression.h"
+#include "client/session/provider_calls.h"
 
 #include <QAbstractTableModel>
-#include <QCborArray>
-#include <QCborMap>
 #include <QStringList>
 #include <QVariantList>
 
@@ -176,10 +175,10 @@ signals:
 
 private:
     ServerConnection& connection() const;
-    QCborMap openArgs(int packetRecords) const;
-    void buildFields(const QCborArray& wireFields);
-    void appendWireRows(const QCborArray& rows);
-    std::unique_ptr<RowData> rowFromWire(const QCborArray& wireRow) const;
+    OpenRequest openRequest(int packetRecords) const;
+    void buildFields(const QList<WireField>& wireFields);
+    void appendWireRows(const QList<QVariantList>& rows);
+    std::unique_ptr<RowData> rowFromWire(const QVariantList& wireRow) const;
     void calculate(QVariantList& values);
     bool accepts(const QVariantList& values);
     void rebuildView();
@@ -200,7 +199,7 @@ private:
                     LocateOptions options) const;
     QList<int> fieldIndexes(const QString& names) const;
     void startInsert(bool append);
-    QCborArray changesForApply(std::vector<const ChangeLog::Entry*>* entries) const;
+    QList<RowChange> changesForApply(std::vector<const ChangeLog::Entry*>* entries) const;
     std::optional<QVariantList> readServerRow(const QVariantList& original);
 
     QString m_provider;

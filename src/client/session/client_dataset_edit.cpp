@@ -3,16 +3,12 @@
 
 #include "client/session/dataset_error.h"
 #include "client/session/server_connection.h"
-#include "common/protocol.h"
 
 #include <QSet>
 
 #include <algorithm>
 
 namespace lumo::client {
-
-namespace key = protocol::key;
-namespace changekind = protocol::changekind;
 
 namespace {
 
@@ -284,11 +280,11 @@ void ClientDataSet::MergeChangeLog()
     m_log.clear();
 }
 
-QCborArray ClientDataSet::changesForApply(std::vector<const ChangeLog::Entry*>* entries) const
+QList<RowChange> ClientDataSet::changesForApply(std::vector<const ChangeLog::Entry*>* entries) const
 {
-    QCborArray changes;
+    QList<RowChange> changes;
     for (const ChangeLog::Entry& entry : m_log.entries()) {
-        QCborMap oldValues, newValues;
+        RowChange change{entry.kind, {}, {}};
         for (std::size_t i = 0; i < m_fields.size(); ++i) {
             const FieldDef& def = m_fields[i];
             if (!def.fromServer || def.isCalculated())
@@ -297,19 +293,13 @@ QCborArray ClientDataSet::changesForApply(std::vector<const ChangeLog::Entry*>* 
             const QVariant original = at < entry.original.size() ? entry.original.at(at) : QVariant();
             const QVariant current = entry.row ? entry.row->values.at(at) : QVariant();
             if (entry.kind != UpdateKind::Insert)
-                oldValues.insert(def.name, protocol::toCbor(toWireValue(original)));
+                change.oldValues.insert(def.name, original);
             if (entry.kind == UpdateKind::Modify && !sameValue(original, current))
-                newValues.insert(def.name, protocol::toCbor(toWireValue(current)));
+                change.newValues.insert(def.name, current);
             // Nulls are left out of an insert so that column defaults (yes/no 0, autonumbers) apply.
             if (entry.kind == UpdateKind::Insert && !current.isNull())
-                newValues.insert(def.name, protocol::toCbor(toWireValue(current)));
+                change.newValues.insert(def.name, current);
         }
-        QCborMap change;
-        change.insert(key::Kind, entry.kind == UpdateKind::Insert   ? changekind::Insert
-                                 : entry.kind == UpdateKind::Delete ? changekind::Delete
-                                                                    : changekind::Update);
-        change.insert(key::Old, oldValues);
-        change.insert(key::New, newValues);
         changes.append(change);
         entries->push_back(&entry);
     }
@@ -340,7 +330,7 @@ std::optional<QVariantList> ClientDataSet::readServerRow(const QVariantList& ori
         return QLatin1Char('"') + name.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
     };
     QStringList select, where;
-    QCborArray params;
+    QVariantList params;
     for (const int i : columns) {
         const FieldDef& def = m_fields[static_cast<std::size_t>(i)];
         select.append(quoted(def.column));
@@ -351,31 +341,19 @@ std::optional<QVariantList> ClientDataSet::readServerRow(const QVariantList& ori
             where.append(quoted(def.column) + QStringLiteral(" IS NULL"));
         } else {
             where.append(quoted(def.column) + QStringLiteral(" = ?"));
-            params.append(protocol::toCbor(toWireValue(value)));
+            params.append(value);
         }
     }
-    QCborMap args;
-    args.insert(key::Provider, m_provider);
-    args.insert(key::CommandText,
-                QStringLiteral("SELECT %1 FROM %2 WHERE %3")
-                    .arg(select.join(QStringLiteral(", ")), quoted(table), where.join(QStringLiteral(" AND "))));
-    args.insert(key::Params, params);
-    args.insert(key::PacketRecords, 1);
-    const QCborMap result = connection().call(protocol::op::Open, args);
-    const qint64 cursor = result.value(key::Cursor).toInteger();
-    if (cursor != 0) {
-        QCborMap closeArgs;
-        closeArgs.insert(key::Cursor, cursor);
-        connection().call(protocol::op::Close, closeArgs);
-    }
-    const QCborArray rows = result.value(key::Rows).toArray();
-    if (rows.isEmpty())
+    const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3")
+                            .arg(select.join(QStringLiteral(", ")), quoted(table), where.join(QStringLiteral(" AND ")));
+    const OpenResult result = openFirstPacket(connection(), {m_provider, sql, params, 1});
+    if (result.rows.isEmpty())
         return std::nullopt;
-    const QCborArray row = rows.at(0).toArray();
+    const QVariantList& row = result.rows.first();
     QVariantList values = original;
     for (qsizetype c = 0; c < columns.size() && c < row.size(); ++c) {
         const int i = columns.at(c);
-        values[i] = coerceToFieldType(protocol::fromCbor(row.at(c)), m_fields[static_cast<std::size_t>(i)].type);
+        values[i] = coerceToFieldType(row.at(c), m_fields[static_cast<std::size_t>(i)].type);
     }
     return values;
 }
@@ -405,27 +383,16 @@ int ClientDataSet::ApplyUpdates(int maxErrors)
         return 0;
     fire(m_events.BeforeApplyUpdates, *this);
     std::vector<const ChangeLog::Entry*> sent;
-    QCborMap args;
-    args.insert(key::Provider, m_provider);
-    if (!m_commandText.trimmed().isEmpty())
-        args.insert(key::CommandText, m_commandText);
-    args.insert(key::MaxErrors, maxErrors);
-    args.insert(key::Changes, changesForApply(&sent));
-    const QCborMap result = connection().call(protocol::op::Apply, args);
+    const ApplyResult result =
+        applyChanges(connection(), {m_provider, m_commandText, maxErrors, changesForApply(&sent)});
 
-    const int errorCount = static_cast<int>(result.value(key::ErrorCount).toInteger());
-    const bool rolledBack = maxErrors >= 0 && errorCount > maxErrors;
+    const bool rolledBack = maxErrors >= 0 && result.errorCount > maxErrors;
     std::vector<ChangeLog::Entry> entries;
     for (const ChangeLog::Entry* e : sent)
         entries.push_back(*e);
     QSet<qsizetype> failed;
-    QList<QPair<qsizetype, QString>> errors;
-    for (const QCborValue& item : result.value(key::Errors).toArray()) {
-        const QCborMap error = item.toMap();
-        const qsizetype at = error.value(key::Index).toInteger();
-        failed.insert(at);
-        errors.append({at, error.value(key::Message).toString()});
-    }
+    for (const ApplyResult::Refused& refused : result.errors)
+        failed.insert(refused.index);
 
     // The cursor stays on its row: refreshed values (a new autonumber) can move that row in a
     // sorted view, and callers read the row they just saved.
@@ -438,18 +405,15 @@ int ClientDataSet::ApplyUpdates(int maxErrors)
     beginResetModel();
     if (!rolledBack) {
         // Values the server assigned (autonumbers) go back into the rows they belong to.
-        for (const QCborValue& item : result.value(key::Refreshed).toArray()) {
-            const QCborMap refreshed = item.toMap();
-            const qsizetype at = refreshed.value(key::Index).toInteger();
+        for (const ApplyResult::Refreshed& refreshed : result.refreshed) {
+            const qsizetype at = refreshed.index;
             if (at < 0 || at >= static_cast<qsizetype>(entries.size()) || !entries[static_cast<std::size_t>(at)].row)
                 continue;
             RowData* row = entries[static_cast<std::size_t>(at)].row;
-            const QCborMap values = refreshed.value(key::Values).toMap();
-            for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
-                const int field = FieldIndex(it.key().toString());
+            for (auto it = refreshed.values.constBegin(); it != refreshed.values.constEnd(); ++it) {
+                const int field = FieldIndex(it.key());
                 if (field >= 0 && !m_fields[static_cast<std::size_t>(field)].isCalculated())
-                    row->values[field] = coerceToFieldType(protocol::fromCbor(it.value()),
-                                                           m_fields[static_cast<std::size_t>(field)].type);
+                    row->values[field] = coerceToFieldType(it.value(), m_fields[static_cast<std::size_t>(field)].type);
             }
             calculate(row->values);
         }
@@ -471,7 +435,7 @@ int ClientDataSet::ApplyUpdates(int maxErrors)
         return -1;
     };
     QString unhandled;
-    for (const auto& [at, message] : errors) {
+    for (const auto& [at, message] : result.errors) {
         if (at < 0 || at >= static_cast<qsizetype>(entries.size()))
             continue;
         const ChangeLog::Entry& entry = entries[static_cast<std::size_t>(at)];
@@ -589,7 +553,7 @@ int ClientDataSet::ApplyUpdates(int maxErrors)
     fire(m_events.AfterApplyUpdates, *this);
     if (!unhandled.isEmpty())
         throw DataSetError(unhandled);
-    return errorCount;
+    return result.errorCount;
 }
 
 } // namespace lumo::client

@@ -2,11 +2,8 @@
 
 #include "client/frontdesk/tables/store/states.h"
 #include "client/session/data_helpers.h"
+#include "client/session/provider_calls.h"
 #include "client/session/server_connection.h"
-#include "common/protocol.h"
-
-#include <QCborArray>
-#include <QCborMap>
 
 namespace lumo::client {
 
@@ -147,22 +144,15 @@ QString settlementRefusalMessage(const QString& reason)
 
 QString amountDueText(ServerConnection& connection, const QString& billNo)
 {
-    QCborMap args;
-    args.insert(QStringLiteral("provider"), QStringLiteral("pTmp"));
-    args.insert(QStringLiteral("commandText"), QStringLiteral(" SELECT sum(M.DJ*M.SL*M.NSL) as cYSJE from CY_KD M "
-                                                              "where M.DJBH=? group by DJBH"));
-    args.insert(QStringLiteral("params"), QCborArray{billNo});
-    args.insert(QStringLiteral("packetRecords"), -1);
-    const QCborMap reply = connection.call(protocol::op::Open, args);
-    const QCborArray rows = reply.value(QStringLiteral("rows")).toArray();
-    if (!reply.value(QStringLiteral("eof")).toBool(true)) {
-        QCborMap close;
-        close.insert(QStringLiteral("cursor"), reply.value(QStringLiteral("cursor")));
-        connection.call(protocol::op::Close, close);
-    }
-    if (rows.isEmpty())
+    OpenRequest query;
+    query.provider = QStringLiteral("pTmp");
+    query.commandText =
+        QStringLiteral(" SELECT sum(M.DJ*M.SL*M.NSL) as cYSJE from CY_KD M where M.DJBH=? group by DJBH");
+    query.params = {billNo};
+    const OpenResult due = openFirstPacket(connection, query);
+    if (due.rows.isEmpty())
         return QStringLiteral("0");
-    return floatText(rows.at(0).toArray().at(0).toDouble());
+    return floatText(due.rows.first().value(0).toDouble());
 }
 
 } // namespace lumo::client
