@@ -1,8 +1,10 @@
 #include "client/masterdata/search_modal.h"
 
+#include "client/masterdata/item_types.h"
 #include "client/session/client_dataset.h"
 #include "client/session/data_helpers.h"
 #include "client/session/tdata.h"
+#include "client/ui/guarded_call.h"
 #include "client/ui/message_box.h"
 
 #include <QHBoxLayout>
@@ -153,15 +155,15 @@ TfrmItemTypeEdit::TfrmItemTypeEdit(const QString& mode, const QString& key, cons
 void TfrmItemTypeEdit::btnOk_NewClick()
 {
     const QString name = RzEdit_Name->text();
-    if (m_mode == QLatin1String("I")) {
-        // A category made here has no parent: it appears at the top of the tree.
-        ExecSQL(QStringLiteral("insert into Pub_ItemType(ItemType, TypeName) "
-                               "values((select ifnull(max(ItemType), 0) + 1 from Pub_ItemType), ?)"),
-                {name});
-    } else if (m_mode == QLatin1String("E")) {
-        ExecSQL(QStringLiteral("update Pub_ItemType set TypeName = ? where ItemType = ?"), {name, m_key});
-    }
-    accept();
+    // Accepted only once the category is written: a refusal is shown and the dialog stays.
+    guarded(this, [&] {
+        ServerConnection& connection = TData::current()->cn();
+        if (m_mode == QLatin1String("I"))
+            addItemType(connection, name); // a category made here has no parent: top of the tree
+        else if (m_mode == QLatin1String("E"))
+            renameItemType(connection, m_key, name);
+        accept();
+    });
 }
 
 } // namespace lumo::client

@@ -1,9 +1,11 @@
 #include "client/masterdata/table_columns_edit.h"
 
 #include "client/masterdata/check_box_delegate.h"
+#include "client/masterdata/column_layouts.h"
 #include "client/session/client_dataset.h"
 #include "client/session/data_helpers.h"
 #include "client/session/tdata.h"
+#include "client/ui/guarded_call.h"
 #include "client/ui/message_box.h"
 
 #include <QHeaderView>
@@ -126,10 +128,12 @@ void TfrmTableColumnsEdit::btnRestoreClick()
     EditDataSet->Cancel();
     if (EditDataSet->ChangeCount() > 0)
         EditDataSet->CancelUpdates();
-    ExecSQL(QStringLiteral(" delete from TableColumns where TableName = ?"), {m_tableName});
-    MessageBox::information(this, QStringLiteral("格式恢复成功"),
-                            QStringLiteral("已恢复到默认格式，请关闭单据重新打开！"));
-    accept();
+    guarded(this, [&] {
+        resetColumnLayout(TData::current()->cn(), m_tableName);
+        MessageBox::information(this, QStringLiteral("格式恢复成功"),
+                                QStringLiteral("已恢复到默认格式，请关闭单据重新打开！"));
+        accept();
+    });
 }
 
 } // namespace lumo::client

@@ -1,6 +1,6 @@
 #include "client/rights/popedom_window.h"
 
-#include "client/session/batch.h"
+#include "client/rights/group_rights.h"
 #include "client/session/client_dataset.h"
 #include "client/session/data_helpers.h"
 #include "client/session/server_connection.h"
@@ -365,16 +365,11 @@ bool TfrmPopedom::eventFilter(QObject* watched, QEvent* event)
 void TfrmPopedom::applyRights()
 {
     storeOperations();
-    const qint64 group = m_groupId.toLongLong();
-    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
-    QList<BatchStatement> statements;
-    statements.append(
-        {QStringLiteral("delete from Sys_GroupFuncRight where CompanyCode=? and UserGroupNo=?"), {kCompany, group}});
+    QList<GrantedFunction> granted;
     std::function<void(QTreeWidgetItem*)> collect = [&](QTreeWidgetItem* node) {
         if (node->checkState(0) == Qt::Checked && !node->data(0, ObjectName).toString().isEmpty()) {
-            statements.append({QStringLiteral("insert into Sys_GroupFuncRight values(?,?,?,?,?,?)"),
-                               {kCompany, group, node->data(0, NodeNo).toString(), node->data(0, ObjectName).toString(),
-                                node->data(0, FuncItems).toString(), today}});
+            granted.append({node->data(0, NodeNo).toString(), node->data(0, ObjectName).toString(),
+                            node->data(0, FuncItems).toString()});
         }
         for (int i = 0; i < node->childCount(); ++i)
             collect(node->child(i));
@@ -382,7 +377,7 @@ void TfrmPopedom::applyRights()
     for (int i = 0; i < m_functions->topLevelItemCount(); ++i)
         collect(m_functions->topLevelItem(i));
     try {
-        executeBatch(m_data.cn(), statements);
+        saveGroupRights(m_data.cn(), m_groupId.toLongLong(), granted, QDate::currentDate());
     } catch (const ServerError& e) {
         MessageBox::error(this, e.message());
         return;
@@ -414,12 +409,8 @@ void TfrmPopedom::deleteGroup()
     if (MessageBox::question(this, QStringLiteral("资料删除"), QStringLiteral("确定要删除此用户组别吗?"),
                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
         return;
-    const qint64 group = m_groupId.toLongLong();
     try {
-        executeBatch(m_data.cn(), {{QStringLiteral("delete from AppUserGroup where ID=?"), {group}},
-                                   {QStringLiteral("delete from Sys_GroupFuncRight where CompanyCode=? and "
-                                                   "UserGroupNo=?"),
-                                    {kCompany, group}}});
+        deleteUserGroup(m_data.cn(), m_groupId.toLongLong());
     } catch (const ServerError& e) {
         MessageBox::error(this, e.message());
         return;

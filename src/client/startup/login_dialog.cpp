@@ -5,6 +5,7 @@
 #include "client/session/data_helpers.h"
 #include "client/session/server_connection.h"
 #include "client/session/tdata.h"
+#include "client/startup/demo_script.h"
 #include "client/ui/button_row.h"
 #include "client/ui/enter_moves_focus.h"
 #include "client/ui/message_box.h"
@@ -198,20 +199,7 @@ bool TfrmLogin::signedIn(const QCborMap& user)
 
 bool TfrmLogin::loadDemonstrationData()
 {
-    const QString path = clientHome() + QStringLiteral("demo.txt");
-    if (!QFile::exists(path))
-        return true;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return false;
-    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
-    file.close();
-    for (const QString& line : lines) {
-        if (!line.trimmed().isEmpty())
-            ExecSQL(line); // a failing statement is skipped
-    }
-    QFile::remove(path);
-    return true;
+    return runDemonstrationScript(clientHome() + QStringLiteral("demo.txt"));
 }
 
 // ---------------------------------------------------------------- TfrmSysPassword

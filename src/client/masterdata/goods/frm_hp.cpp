@@ -3,14 +3,16 @@
 #include "client/masterdata/dataset_tree.h"
 #include "client/masterdata/delete_reference_prompt.h"
 #include "client/masterdata/goods/item_edit.h"
-#include "client/ui/modal_runner.h"
+#include "client/masterdata/item_types.h"
 #include "client/masterdata/reference_checks.h"
 #include "client/masterdata/search_modal.h"
 #include "client/rights/global.h"
 #include "client/session/client_settings.h"
 #include "client/session/data_helpers.h"
 #include "client/session/tdata.h"
+#include "client/ui/guarded_call.h"
 #include "client/ui/message_box.h"
+#include "client/ui/modal_runner.h"
 
 #include <QHeaderView>
 #include <QMenu>
@@ -234,7 +236,7 @@ void TfrmHp::pmnType_DeleteClick()
     }
     if (CheckDeleteReference(this, QStringLiteral("ItemType"), key))
         return;
-    ExecSQL(QStringLiteral("delete from Pub_ItemType where ItemType = ?"), {key.toLongLong()});
+    guarded(this, [&] { deleteItemType(TData::current()->cn(), key); });
     reloadTree();
 }
 

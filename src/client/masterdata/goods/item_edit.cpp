@@ -3,7 +3,6 @@
 #include "client/masterdata/field_binder.h"
 #include "client/masterdata/goods/picture_store.h"
 #include "client/masterdata/goods/pinyin_initials.h"
-#include "client/ui/modal_runner.h"
 #include "client/masterdata/search_modal.h"
 #include "client/masterdata/tree_windows.h"
 #include "client/rights/global.h"
@@ -11,6 +10,7 @@
 #include "client/session/data_helpers.h"
 #include "client/session/tdata.h"
 #include "client/ui/message_box.h"
+#include "client/ui/modal_runner.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "client/masterdata/users/user_accounts.h"
+
 #include "client/masterdata/com_edit.h"
 #include "client/masterdata/com_jbzl.h"
 
@@ -10,14 +12,6 @@ class QPushButton;
 namespace lumo::client {
 
 class ServerConnection;
-
-// Sets another user's password through the server (holders of mnuUser or SYS); the client
-// never writes the password column itself. Server refusals throw.
-void setUserPassword(ServerConnection& connection, qint64 userId, const QString& password);
-
-// The next group ID: above every ID ever issued, so a deleted group's ID (and rights rows
-// that might still name it) never passes to a new group.
-qint64 nextGroupId(ServerConnection& connection);
 
 // "用户管理": users of the account set; SYS can be neither opened nor deleted.
 class TfrmSysUser : public TfrmComJbzl {

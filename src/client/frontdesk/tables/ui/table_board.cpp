@@ -2,6 +2,7 @@
 
 #include "client/frontdesk/tables/store/field_columns_model.h"
 #include "client/frontdesk/tables/store/table_state.h"
+#include "client/frontdesk/tables/store/table_status.h"
 #include "client/frontdesk/tables/ui/frame_item.h"
 #include "client/frontdesk/tables/ui/sum_footer.h"
 #include "client/frontdesk/tables/ui/tile_colours.h"
@@ -580,20 +581,7 @@ bool TableBoard::SetTableStatus(TFrameItem* tile, const QString& state, const QS
         return false;
     m_model.at(index).djbh = billNo;
     const TableEntry& table = m_model.at(index);
-    bool written = false;
-    if (state == tables::TableOccupied) {
-        written = ExecSQL(QStringLiteral("update CY_HouseTable set Status = ?, DJBH = ?, MasterBH = ? where ID = ?"),
-                          {state, billNo, table.bh, table.id.toLongLong()});
-    } else if (state == tables::TableFree) {
-        written = ExecSQL(QStringLiteral("update CY_HouseTable set Status = ?, DJBH = '', MasterBH = '' where ID = ?"),
-                          {state, table.id.toLongLong()});
-    } else if (state == tables::TableReserved) {
-        written = ExecSQL(QStringLiteral("update CY_HouseTable set Status = ?, DJBH = '' where ID = ?"),
-                          {state, table.id.toLongLong()});
-    } else {
-        written =
-            ExecSQL(QStringLiteral("update CY_HouseTable set Status = ? where ID = ?"), {state, table.id.toLongLong()});
-    }
+    const bool written = writeTableStatus(table.id.toLongLong(), table.bh, state, billNo);
     ShowTableStatus(tile, state);
     return written;
 }
