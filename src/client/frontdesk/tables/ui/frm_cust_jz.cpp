@@ -3,6 +3,7 @@
 #include "client/frontdesk/members/ui/vip_window.h"
 #include "client/frontdesk/tables/store/ordering_rules.h"
 #include "client/frontdesk/tables/store/receipt_printer.h"
+#include "client/frontdesk/tables/store/tables_data.h"
 #include "client/frontdesk/tables/ui/grid_setup.h"
 #include "client/rights/global.h"
 #include "client/session/client_settings.h"
@@ -40,7 +41,7 @@ TFrmCustJZ::TFrmCustJZ(TData& dataModule, const QString& table, const QString& b
     , m_data(dataModule)
     , m_table(table)
     , m_billNo(billNo)
-    , m_lines(dataModule.Tmp())
+    , m_lines(TablesData(dataModule).scratch())
 {
     setObjectName(QStringLiteral("TFrmCustJZ"));
     setWindowTitle(QStringLiteral("收银结账"));
@@ -244,7 +245,7 @@ bool TFrmCustJZ::settle()
                                     QString::fromStdString(e.what()));
         return false;
     }
-    m_data.dataSet(QStringLiteral("CY_KD")).Close();
+    TablesData(m_data).billLines().Close();
     return true;
 }
 

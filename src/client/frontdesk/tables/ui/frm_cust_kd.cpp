@@ -1,5 +1,6 @@
 #include "client/frontdesk/tables/ui/frm_cust_kd.h"
 
+#include "client/frontdesk/tables/store/tables_data.h"
 #include "client/ui/modal_runner.h"
 
 #include "client/frontdesk/tables/store/bill_opening.h"
@@ -54,8 +55,8 @@ TFrmCustKD::TFrmCustKD(TData& dataModule, const QString& mainTable, const QStrin
     , m_data(dataModule)
     , m_mainTable(mainTable)
     , m_billNo(billNo)
-    , m_available(dataModule.dataSet(QStringLiteral("Tmpf")))
-    , m_chosen(dataModule.dataSet(QStringLiteral("Tmpl")))
+    , m_available(TablesData(dataModule).freeTables())
+    , m_chosen(TablesData(dataModule).chosenTables())
 {
     setObjectName(QStringLiteral("TFrmCustKD"));
     setWindowTitle(QStringLiteral("顾客开单"));
@@ -166,7 +167,7 @@ void TFrmCustKD::loadLists()
 
 void TFrmCustKD::loadHeader()
 {
-    ClientDataSet& tmp = m_data.Tmp();
+    ClientDataSet& tmp = TablesData(m_data).scratch();
     openInto(tmp, QStringLiteral("select * from CY_HouseTable where BH = ?"), {m_mainTable});
     if (!tmp.IsEmpty()) {
         m_tableLabel->setText(tmp.FieldByName(QStringLiteral("BH")).AsString());

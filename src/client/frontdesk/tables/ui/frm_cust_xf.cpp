@@ -1,5 +1,6 @@
 #include "client/frontdesk/tables/ui/frm_cust_xf.h"
 
+#include "client/frontdesk/tables/store/tables_data.h"
 #include "client/ui/modal_runner.h"
 
 #include "client/frontdesk/tables/store/ordering_rules.h"
@@ -37,8 +38,8 @@ TFrmCustXF::TFrmCustXF(TData& dataModule, const QString& table, const QString& b
     , m_data(dataModule)
     , m_table(table)
     , m_billNo(billNo)
-    , m_goods(dataModule.Tmp())
-    , m_lines(dataModule.dataSet(QStringLiteral("CY_KD")))
+    , m_goods(TablesData(dataModule).scratch())
+    , m_lines(TablesData(dataModule).billLines())
 {
     setObjectName(QStringLiteral("TFrmCustXF"));
     setWindowTitle(table == QLatin1String("外卖") ? QStringLiteral("快餐外卖") : QStringLiteral("增加消费"));

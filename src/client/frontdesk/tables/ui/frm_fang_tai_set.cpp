@@ -1,5 +1,6 @@
 #include "client/frontdesk/tables/ui/frm_fang_tai_set.h"
 
+#include "client/frontdesk/tables/store/tables_data.h"
 #include "client/ui/modal_runner.h"
 
 #include "client/frontdesk/tables/store/field_columns_model.h"
@@ -66,15 +67,15 @@ TFrmFangTaiSet::TFrmFangTaiSet(TData& dataModule, QWidget* parent)
     auto* layout = new QHBoxLayout(page);
 
     m_rooms = readOnlyGrid("DBGrid1", page);
-    m_roomColumns = new FieldColumnsModel(m_data.dataSet(QStringLiteral("CY_House")),
-                                          {{QStringLiteral("MC"), QStringLiteral("房间类型")}}, this);
+    m_roomColumns =
+        new FieldColumnsModel(TablesData(m_data).rooms(), {{QStringLiteral("MC"), QStringLiteral("房间类型")}}, this);
     m_rooms->setModel(m_roomColumns);
     m_rooms->horizontalHeader()->setStretchLastSection(true);
     m_rooms->setFixedWidth(180);
     layout->addWidget(m_rooms);
 
     m_tables = readOnlyGrid("DBGridEh1", page);
-    m_tableColumns = new FieldColumnsModel(m_data.dataSet(QStringLiteral("CY_HouseTable")),
+    m_tableColumns = new FieldColumnsModel(TablesData(m_data).tables(),
                                            {
                                                {QStringLiteral("housemc"), QStringLiteral("房间类型")},
                                                {QStringLiteral("BH"), QStringLiteral("餐桌编号")},
@@ -120,9 +121,8 @@ TFrmFangTaiSet::TFrmFangTaiSet(TData& dataModule, QWidget* parent)
 
     connect(m_rooms, &QTableView::clicked, this,
             [this](const QModelIndex& index) { guarded(this, [&] { showTablesOfRoom(index.row()); }); });
-    connect(m_tables, &QTableView::clicked, this, [this](const QModelIndex& index) {
-        m_data.dataSet(QStringLiteral("CY_HouseTable")).SetRecNo(index.row() + 1);
-    });
+    connect(m_tables, &QTableView::clicked, this,
+            [this](const QModelIndex& index) { TablesData(m_data).tables().SetRecNo(index.row() + 1); });
 }
 
 void TFrmFangTaiSet::showEvent(QShowEvent* event)
@@ -136,22 +136,21 @@ void TFrmFangTaiSet::showEvent(QShowEvent* event)
 
 void TFrmFangTaiSet::openDataSets()
 {
-    reopen(m_data.dataSet(QStringLiteral("CY_House")), QStringLiteral("select * from CY_House order by ID"));
-    reopen(m_data.dataSet(QStringLiteral("CY_HouseTable")), kTables);
+    reopen(TablesData(m_data).rooms(), QStringLiteral("select * from CY_House order by ID"));
+    reopen(TablesData(m_data).tables(), kTables);
 }
 
 void TFrmFangTaiSet::showTablesOfRoom(int row)
 {
-    ClientDataSet& rooms = m_data.dataSet(QStringLiteral("CY_House"));
+    ClientDataSet& rooms = TablesData(m_data).rooms();
     rooms.SetRecNo(row + 1);
-    reopen(m_data.dataSet(QStringLiteral("CY_HouseTable")),
-           kTables + QStringLiteral(" where a.HouseID = ? order by a.BH"),
+    reopen(TablesData(m_data).tables(), kTables + QStringLiteral(" where a.HouseID = ? order by a.BH"),
            {rooms.FieldByName(QStringLiteral("ID")).AsInteger()});
 }
 
 void TFrmFangTaiSet::reopenTables()
 {
-    ClientDataSet& tables = m_data.dataSet(QStringLiteral("CY_HouseTable"));
+    ClientDataSet& tables = TablesData(m_data).tables();
     tables.Close();
     tables.Open();
     tables.FetchAll();
@@ -174,7 +173,7 @@ void TFrmFangTaiSet::btnDeleteClick(const QString& button)
 
 void TFrmFangTaiSet::editRoom(const QString& mode)
 {
-    ClientDataSet& rooms = m_data.dataSet(QStringLiteral("CY_House"));
+    ClientDataSet& rooms = TablesData(m_data).rooms();
     if (mode.isEmpty() && (!rooms.Active() || rooms.IsEmpty()))
         return;
     TfrmHouseEdit dialog(m_data, this);
@@ -185,7 +184,7 @@ void TFrmFangTaiSet::editRoom(const QString& mode)
 
 void TFrmFangTaiSet::editTable(const QString& mode)
 {
-    ClientDataSet& tables = m_data.dataSet(QStringLiteral("CY_HouseTable"));
+    ClientDataSet& tables = TablesData(m_data).tables();
     if (mode.isEmpty() && (!tables.Active() || tables.IsEmpty()))
         return;
     TfrmHouseTableEdit dialog(m_data, this);
@@ -197,7 +196,7 @@ void TFrmFangTaiSet::editTable(const QString& mode)
 
 void TFrmFangTaiSet::deleteRoom()
 {
-    ClientDataSet& rooms = m_data.dataSet(QStringLiteral("CY_House"));
+    ClientDataSet& rooms = TablesData(m_data).rooms();
     if (!rooms.Active() || rooms.IsEmpty())
         return;
     if (MessageBox::question(this, QStringLiteral("资料删除"),
@@ -213,7 +212,7 @@ void TFrmFangTaiSet::deleteRoom()
 
 void TFrmFangTaiSet::deleteTable()
 {
-    ClientDataSet& tables = m_data.dataSet(QStringLiteral("CY_HouseTable"));
+    ClientDataSet& tables = TablesData(m_data).tables();
     if (!tables.Active() || tables.IsEmpty())
         return;
     if (MessageBox::question(this, QStringLiteral("资料删除"), QStringLiteral("确定要删除此项资料吗?"),

@@ -2,6 +2,7 @@
 
 #include "client/frontdesk/tables/store/room_setup.h"
 #include "client/frontdesk/tables/store/table_state.h"
+#include "client/frontdesk/tables/store/tables_data.h"
 #include "client/session/data_helpers.h"
 #include "client/session/server_connection.h"
 #include "client/session/tdata.h"
@@ -145,7 +146,7 @@ void RoomEditDialog::reject()
 }
 
 TfrmHouseEdit::TfrmHouseEdit(TData& dataModule, QWidget* parent)
-    : RoomEditDialog(dataModule, dataModule.dataSet(QStringLiteral("CY_House")), parent)
+    : RoomEditDialog(dataModule, TablesData(dataModule).rooms(), parent)
     , m_id(new QLineEdit(this))
     , m_name(new QLineEdit(this))
 {
@@ -177,7 +178,7 @@ void TfrmHouseEdit::storeEditors()
 }
 
 TfrmHouseTableEdit::TfrmHouseTableEdit(TData& dataModule, QWidget* parent)
-    : RoomEditDialog(dataModule, dataModule.dataSet(QStringLiteral("CY_HouseTable")), parent)
+    : RoomEditDialog(dataModule, TablesData(dataModule).tables(), parent)
     , m_id(new QLineEdit(this))
     , m_room(new QComboBox(this))
     , m_bh(new QLineEdit(this))
@@ -199,7 +200,7 @@ TfrmHouseTableEdit::TfrmHouseTableEdit(TData& dataModule, QWidget* parent)
     form()->addRow(QStringLiteral("最低消费："), m_lowAmount);
     form()->addRow(QStringLiteral("座 位 数："), m_seats);
 
-    ClientDataSet& tmp = dataModule.Tmp();
+    ClientDataSet& tmp = TablesData(dataModule).scratch();
     OpenSQL(tmp, QStringLiteral("select ID, MC from CY_House order by ID"), true);
     for (int row = 0; row < tmp.rowCount(); ++row) {
         m_room->addItem(tmp.data(tmp.index(row, 1), Qt::UserRole).toString(),

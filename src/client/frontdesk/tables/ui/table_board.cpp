@@ -3,6 +3,7 @@
 #include "client/frontdesk/tables/store/field_columns_model.h"
 #include "client/frontdesk/tables/store/table_state.h"
 #include "client/frontdesk/tables/store/table_status.h"
+#include "client/frontdesk/tables/store/tables_data.h"
 #include "client/frontdesk/tables/ui/frame_item.h"
 #include "client/frontdesk/tables/ui/sum_footer.h"
 #include "client/frontdesk/tables/ui/tile_colours.h"
@@ -152,7 +153,7 @@ QWidget* TableBoard::buildBoardPanel()
     QPalette face = m_grid->palette();
     face.setColor(QPalette::Base, face.color(QPalette::Button));
     m_grid->setPalette(face);
-    m_lines = new FieldColumnsModel(m_data.dataSet(QStringLiteral("CY_KD")),
+    m_lines = new FieldColumnsModel(TablesData(m_data).billLines(),
                                     {
                                         {QStringLiteral("aBH"), QStringLiteral("商品编号")},
                                         {QStringLiteral("aPM"), QStringLiteral("商品名称")},
@@ -305,7 +306,7 @@ void TableBoard::Reload()
 void TableBoard::fillRooms()
 {
     QStringList rooms;
-    FillStringsFromSQL(rooms, roomNamesSql(), m_data.Tmp());
+    FillStringsFromSQL(rooms, roomNamesSql(), TablesData(m_data).scratch());
     const QSignalBlocker quiet(m_rooms);
     m_rooms->clear();
     m_rooms->addItem(StateAll);
@@ -315,7 +316,7 @@ void TableBoard::fillRooms()
 
 void TableBoard::recount()
 {
-    ClientDataSet& tmp = m_data.Tmp();
+    ClientDataSet& tmp = TablesData(m_data).scratch();
     tmp.Close();
     tmp.SetCommandText(recountSql());
     tmp.SetParams({});
@@ -397,7 +398,7 @@ void TableBoard::ClearBoard()
 
 void TableBoard::LoadBoard(const BoardQuery& query)
 {
-    ClientDataSet& ds = m_data.dataSet(QStringLiteral("CY_HouseTable"));
+    ClientDataSet& ds = TablesData(m_data).tables();
     std::vector<TableEntry> tables;
     {
         AllRowsAtOnce whole(ds);
@@ -442,7 +443,7 @@ void TableBoard::FilterByState(const QString& state)
 bool TableBoard::QuickSearch(const QString& bh)
 {
     const BoardQuery query = quickSearchQuery(bh);
-    ClientDataSet& tmp = m_data.Tmp();
+    ClientDataSet& tmp = TablesData(m_data).scratch();
     tmp.Close();
     tmp.SetCommandText(query.sql);
     tmp.SetParams(query.params);
@@ -496,7 +497,7 @@ void TableBoard::SelectTile(TFrameItem* tile)
 void TableBoard::LoadTableLines(const QString& billNo, const QString& bh)
 {
     const BoardQuery query = tableLinesQuery(billNo, bh);
-    ClientDataSet& lines = m_data.dataSet(QStringLiteral("CY_KD"));
+    ClientDataSet& lines = TablesData(m_data).billLines();
     if (!OpenSQL(lines, query.sql, true, query.params))
         return;
     try {
@@ -508,7 +509,7 @@ void TableBoard::LoadTableLines(const QString& billNo, const QString& bh)
 
 void TableBoard::closeLines()
 {
-    m_data.dataSet(QStringLiteral("CY_KD")).Close();
+    TablesData(m_data).billLines().Close();
     m_linesCaption->setText(kLinesCaption);
 }
 
