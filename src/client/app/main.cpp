@@ -2,6 +2,7 @@
 #include "client/session/tdata.h"
 #include "client/shell/main_window.h"
 #include "client/startup/startup.h"
+#include "client/ui/chinese_translations.h"
 #include "client/ui/short_date_format.h"
 
 #include <QApplication>
@@ -16,6 +17,7 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("LumoClient"));
     QApplication::setQuitOnLastWindowClosed(false);
+    installChineseTranslations();
     SetShortDateFormat();
 
     auto splash = std::make_unique<TfrmStart>();
@@ -30,7 +32,6 @@ int main(int argc, char* argv[])
     splash->repaint();
     TfrmMain main(*data);
     splash.reset();
-    QApplication::setApplicationDisplayName(ProductName);
     main.showMaximized();
     return QApplication::exec();
 }

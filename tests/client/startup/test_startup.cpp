@@ -7,6 +7,7 @@
 #include "client/startup/login_dialog.h"
 #include "client/startup/program_update.h"
 #include "client/startup/startup.h"
+#include "client/ui/chinese_translations.h"
 #include "client/ui/message_box.h"
 #include "dialog_script.h"
 #include "server/engine/connection.h"
@@ -14,7 +15,9 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTableView>
 #include <QtTest>
@@ -319,6 +322,22 @@ private slots:
                  QStringLiteral("口令已成功修改，请紧记！"));
         QVERIFY(server.signIn(QStringLiteral("001"), QStringLiteral("SYS"), QStringLiteral("abc")));
         QTest::qWait(200); // let the server retire that session before it shuts down
+    }
+
+    // Last: from here on Qt's own texts are Chinese for the rest of this program.
+    void standardButtonsSpeakChinese()
+    {
+        QVERIFY(installChineseTranslations());
+        QMessageBox box;
+        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel | QMessageBox::Yes | QMessageBox::No);
+        QStringList texts;
+        for (QAbstractButton* button : box.buttons())
+            texts.append(button->text().remove(QRegularExpression(QStringLiteral("\\(&.\\)|&"))));
+        texts.sort();
+        QStringList expected = {QStringLiteral("确定"), QStringLiteral("取消"), QStringLiteral("是"),
+                                QStringLiteral("否")};
+        expected.sort();
+        QCOMPARE(texts, expected);
     }
 
 private:
