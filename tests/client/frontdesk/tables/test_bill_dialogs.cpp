@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QtTest>
 
 using namespace lumo::client;
@@ -35,6 +36,10 @@ private slots:
     void checkoutWithMemberFreeAndPayment();
     void emptyBillSettlesWithZero();
     void failedCheckoutStaysOpenAndChangesNothing();
+    void enterMovesOnAndPressesOnlyAFocusedButton_data();
+    void enterMovesOnAndPressesOnlyAFocusedButton();
+    void paymentTakesDigitsAndLeavesNavigationAlone_data();
+    void paymentTakesDigitsAndLeavesNavigationAlone();
 
 private:
     std::unique_ptr<BillFixture> m_fx;
@@ -227,6 +232,98 @@ void TestBillDialogs::failedCheckoutStaysOpenAndChangesNothing()
     QVERIFY(first.settle());
     QVERIFY(!second.settle());
     QCOMPARE(MessageBox::lastShown().text, QStringLiteral("此账单已经结账，不能重复结账！"));
+}
+
+void TestBillDialogs::enterMovesOnAndPressesOnlyAFocusedButton_data()
+{
+    QTest::addColumn<QString>("dialogName");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("table"); // a free table, one per row: each row opens a bill on it
+    QTest::newRow("guest count in 顾客开单") << "TFrmCustKD"
+                                             << "DBEdit_BKSL"
+                                             << "B01";
+    QTest::newRow("note in 顾客开单") << "TFrmCustKD"
+                                      << "DBEdit_BZ"
+                                      << "B03";
+    QTest::newRow("search in 增加消费") << "TFrmCustXF"
+                                        << "RzEditSearch"
+                                        << "B04";
+    QTest::newRow("payment in 收银结账") << "TFrmCustJZ"
+                                         << "RzEdit_bkzf"
+                                         << "B06";
+    QTest::newRow("note in 收银结账") << "TFrmCustJZ"
+                                      << "RzEdit_BZ"
+                                      << "Y01";
+}
+
+// Enter in a field moves on and changes nothing; Enter on a focused button presses it.
+void TestBillDialogs::enterMovesOnAndPressesOnlyAFocusedButton()
+{
+    QFETCH(QString, dialogName);
+    QFETCH(QString, field);
+    QFETCH(QString, table);
+    const QString bill = m_fx->openBill({table});
+    m_fx->addLine(bill, table, 20);
+    std::unique_ptr<QDialog> dialog;
+    if (dialogName == QLatin1String("TFrmCustKD"))
+        dialog = std::make_unique<TFrmCustKD>(m_fx->data(), QStringLiteral("Y04"), QString(), nullptr);
+    else if (dialogName == QLatin1String("TFrmCustXF"))
+        dialog = std::make_unique<TFrmCustXF>(m_fx->data(), table, bill, nullptr);
+    else
+        dialog = std::make_unique<TFrmCustJZ>(m_fx->data(), table, bill, nullptr);
+    dialog->show();
+    QApplication::setActiveWindow(dialog.get());
+    auto* edit = dialog->findChild<QWidget*>(field);
+    QVERIFY(edit);
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_Return);
+    QVERIFY(dialog->isVisible());
+    QVERIFY(QApplication::focusWidget() != edit);
+    QCOMPARE(m_fx->text(QStringLiteral("select ifnull(Status, '') from CY_KDZB where DJBH = ?"), {bill}), QString());
+    QCOMPARE(m_fx->tableStatus(QStringLiteral("Y04")), QStringLiteral("空闲"));
+
+    auto* cancel = dialog->findChild<QPushButton*>(QStringLiteral("RzBitBtnCancel"));
+    QVERIFY(cancel);
+    cancel->setFocus();
+    QTest::keyClick(cancel, Qt::Key_Return);
+    QVERIFY(!dialog->isVisible());
+    QCOMPARE(dialog->result(), int(QDialog::Rejected));
+}
+
+void TestBillDialogs::paymentTakesDigitsAndLeavesNavigationAlone_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("typedAfter12");
+    QTest::addColumn<bool>("keepsFocus");
+    QTest::newRow("digit") << int(Qt::Key_5) << 0 << "125" << true;
+    QTest::newRow("point") << int(Qt::Key_Period) << 0 << "12." << true;
+    QTest::newRow("letter refused") << int(Qt::Key_A) << 0 << "12" << true;
+    QTest::newRow("minus refused") << int(Qt::Key_Minus) << 0 << "12" << true;
+    QTest::newRow("backspace") << int(Qt::Key_Backspace) << 0 << "1" << true;
+    QTest::newRow("select all") << int(Qt::Key_A) << int(Qt::ControlModifier) << "12" << true;
+    QTest::newRow("tab moves on") << int(Qt::Key_Tab) << 0 << "12" << false;
+    QTest::newRow("enter moves on") << int(Qt::Key_Return) << 0 << "12" << false;
+}
+
+void TestBillDialogs::paymentTakesDigitsAndLeavesNavigationAlone()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, typedAfter12);
+    QFETCH(bool, keepsFocus);
+    static const QString bill = m_fx->openBill({QStringLiteral("Y05")}); // one bill for every row
+    TFrmCustJZ checkout(m_fx->data(), QStringLiteral("Y05"), bill, nullptr);
+    checkout.show();
+    QApplication::setActiveWindow(&checkout);
+    auto* pay = checkout.findChild<QLineEdit*>(QStringLiteral("RzEdit_bkzf"));
+    pay->setFocus();
+    pay->clear();
+    QTest::keyClicks(pay, QStringLiteral("12"));
+    QTest::keyClick(pay, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(pay->text(), typedAfter12);
+    QCOMPARE(QApplication::focusWidget() == pay, keepsFocus);
+    checkout.reject();
 }
 
 QTEST_MAIN(TestBillDialogs)

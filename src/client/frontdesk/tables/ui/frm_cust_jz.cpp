@@ -37,7 +37,7 @@ template <typename W> W* named(W* widget, const char* name)
 } // namespace
 
 TFrmCustJZ::TFrmCustJZ(TData& dataModule, const QString& table, const QString& billNo, QWidget* parent)
-    : QDialog(parent)
+    : TFrmRoot(parent)
     , m_data(dataModule)
     , m_table(table)
     , m_billNo(billNo)
@@ -211,10 +211,12 @@ bool TFrmCustJZ::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_pay && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         const QString text = key->text();
-        const bool allowed = key->key() == Qt::Key_Backspace ||
-                             (text.size() == 1 && (text == QLatin1String(".") ||
-                                                   (text.at(0) >= QLatin1Char('0') && text.at(0) <= QLatin1Char('9'))));
-        if (!allowed && !text.isEmpty()) {
+        // Only typed characters are judged: Tab, Enter, Esc, arrows and Ctrl shortcuts keep working.
+        const bool typed = text.size() == 1 && text.at(0).isPrint() &&
+                           !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+        const bool allowed = text == QLatin1String(".") ||
+                             (text.size() == 1 && text.at(0) >= QLatin1Char('0') && text.at(0) <= QLatin1Char('9'));
+        if (typed && !allowed) {
             QApplication::beep();
             return true;
         }
@@ -222,7 +224,7 @@ bool TFrmCustJZ::eventFilter(QObject* watched, QEvent* event)
         m_amounts.setPayText(m_pay->text());
         m_change->setText(m_amounts.change());
     }
-    return QDialog::eventFilter(watched, event);
+    return TFrmRoot::eventFilter(watched, event);
 }
 
 bool TFrmCustJZ::settle()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "client/frontdesk/tables/ui/frm_root.h"
+
 #include "client/frontdesk/members/store/member_rules.h"
 #include "client/frontdesk/tables/store/checkout_rules.h"
 
@@ -24,7 +26,7 @@ class TData;
 // "收银结账": totals every line of the bill over all its tables, applies a member's discount,
 // takes the payment, and settles the bill, frees its tables and credits the points in one
 // transaction. A refused settlement leaves the dialog open with the reason.
-class TFrmCustJZ : public QDialog {
+class TFrmCustJZ : public TFrmRoot {
     Q_OBJECT
 public:
     TFrmCustJZ(TData& dataModule, const QString& table, const QString& billNo, QWidget* parent = nullptr);

@@ -51,7 +51,7 @@ void moveRow(ClientDataSet& from, ClientDataSet& to)
 } // namespace
 
 TFrmCustKD::TFrmCustKD(TData& dataModule, const QString& mainTable, const QString& billNo, QWidget* parent)
-    : QDialog(parent)
+    : TFrmRoot(parent)
     , m_data(dataModule)
     , m_mainTable(mainTable)
     , m_billNo(billNo)

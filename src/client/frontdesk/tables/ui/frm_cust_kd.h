@@ -1,5 +1,7 @@
 #pragma once
 
+#include "client/frontdesk/tables/ui/frm_root.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -15,7 +17,7 @@ class TData;
 
 // "顾客开单": the new bill's header and the tables that eat on it. "确定" writes the header and
 // every table in one transaction; when it fails the dialog stays open and says why.
-class TFrmCustKD : public QDialog {
+class TFrmCustKD : public TFrmRoot {
     Q_OBJECT
 public:
     // billNo empty: a new bill is numbered when the dialog is made.

@@ -34,7 +34,7 @@ QPushButton* button(QWidget* parent, const char* name, const QString& caption)
 } // namespace
 
 TFrmCustXF::TFrmCustXF(TData& dataModule, const QString& table, const QString& billNo, QWidget* parent)
-    : QDialog(parent)
+    : TFrmRoot(parent)
     , m_data(dataModule)
     , m_table(table)
     , m_billNo(billNo)
@@ -283,7 +283,7 @@ void TFrmCustXF::done(int result)
 }
 
 TFrmCustBZ::TFrmCustBZ(ClientDataSet& lines, QWidget* parent)
-    : QDialog(parent)
+    : TFrmRoot(parent)
     , m_lines(lines)
 {
     setObjectName(QStringLiteral("TFrmCustBZ"));

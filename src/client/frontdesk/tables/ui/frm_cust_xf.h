@@ -1,5 +1,7 @@
 #pragma once
 
+#include "client/frontdesk/tables/ui/frm_root.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -18,7 +20,7 @@ class TData;
 
 // "增加消费": goods on the left (list, search, category tree), this table's lines of the bill on
 // the right. Lines stay in CY_KD until "保存" sends them in one apply.
-class TFrmCustXF : public QDialog {
+class TFrmCustXF : public TFrmRoot {
     Q_OBJECT
 public:
     TFrmCustXF(TData& dataModule, const QString& table, const QString& billNo, QWidget* parent = nullptr);
@@ -54,7 +56,7 @@ private:
 };
 
 // "修改备注": the note of the current line of CY_KD.
-class TFrmCustBZ : public QDialog {
+class TFrmCustBZ : public TFrmRoot {
     Q_OBJECT
 public:
     TFrmCustBZ(ClientDataSet& lines, QWidget* parent = nullptr);

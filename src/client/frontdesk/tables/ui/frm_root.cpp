@@ -1,5 +1,6 @@
 #include "client/frontdesk/tables/ui/frm_root.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QKeyEvent>
@@ -34,6 +35,9 @@ bool TFrmRoot::eventFilter(QObject* watched, QEvent* event)
     const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
     const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
     if (!enter || modifiers != Qt::NoModifier || widget->window() != this)
+        return QDialog::eventFilter(watched, event);
+    // A button with the focus takes Enter and is pressed; a grid keeps its Enter.
+    if (qobject_cast<QAbstractButton*>(widget))
         return QDialog::eventFilter(watched, event);
     for (QWidget* w = widget; w && w != this; w = w->parentWidget()) {
         if (qobject_cast<QAbstractItemView*>(w))

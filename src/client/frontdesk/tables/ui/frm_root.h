@@ -4,8 +4,9 @@
 
 namespace lumo::client {
 
-// The small base of the front-desk dialogs: Enter acts as Tab, moving to the next control
-// (a grid keeps its Enter), so staff fill a dialog from the numeric keypad.
+// The small base of the front-desk dialogs: Enter acts as Tab, moving to the next control (a
+// grid keeps its Enter), so staff fill a dialog from the numeric keypad; a button is pressed by
+// Enter only once it has the focus.
 class TFrmRoot : public QDialog {
     Q_OBJECT
 public:
