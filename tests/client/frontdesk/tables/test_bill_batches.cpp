@@ -20,6 +20,7 @@ private slots:
 
     void checkoutAmounts_data();
     void checkoutAmounts();
+    void changeFollowsBothAmounts();
     void settlementWritesHeaderTablesAndPoints();
     void settlementFailingHalfWayChangesNothing_data();
     void settlementFailingHalfWayChangesNothing();
@@ -71,7 +72,7 @@ void TestBillBatches::checkoutAmounts_data()
                           << ""
                           << "0"
                           << "15"
-                          << "0.00"
+                          << "0"
                           << "0.85"
                           << "免费账单" << 0.0 << true;
     // Unticking restores the undiscounted amount although the member stays chosen.
@@ -79,14 +80,14 @@ void TestBillBatches::checkoutAmounts_data()
                                    << ""
                                    << "100"
                                    << "15"
-                                   << "0.00"
+                                   << "0"
                                    << "0.85"
                                    << "已结账单" << 100.0 << true;
     QTest::newRow("on account") << "80" << 0.0 << "account"
                                 << ""
                                 << "0"
                                 << "0"
-                                << "0.00"
+                                << "0"
                                 << "1"
                                 << "挂账账单" << 0.0 << true;
     QTest::newRow("points round to two decimals") << "10" << 0.0 << ""
@@ -96,6 +97,21 @@ void TestBillBatches::checkoutAmounts_data()
                                                   << "2.345"
                                                   << "1"
                                                   << "已结账单" << 12.35 << true;
+}
+
+// 找零 follows both amounts: a payment typed before a member, 免费 or 挂账 leaves no change behind.
+void TestBillBatches::changeFollowsBothAmounts()
+{
+    CheckoutAmounts amounts;
+    amounts.start(QStringLiteral("100"));
+    amounts.setPayText(QStringLiteral("300"));
+    QCOMPARE(amounts.change(), QStringLiteral("200"));
+    amounts.chooseMember(QStringLiteral("刘洋"), 0.85, QStringLiteral("0"));
+    QCOMPARE(amounts.change(), QStringLiteral("0"));
+    amounts.setPayText(QStringLiteral("100"));
+    QCOMPARE(amounts.change(), QStringLiteral("15"));
+    amounts.setFree(true);
+    QCOMPARE(amounts.change(), QStringLiteral("0"));
 }
 
 void TestBillBatches::checkoutAmounts()

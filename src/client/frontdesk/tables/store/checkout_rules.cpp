@@ -32,6 +32,7 @@ void CheckoutAmounts::applyDiscount(double rate)
     m_received = floatText(due * rate);
     m_benefit = floatText(due * (1 - rate));
     m_pay = m_received;
+    recomputeChange();
 }
 
 void CheckoutAmounts::chooseMember(const QString& name, double rate, const QString& points)
@@ -47,6 +48,7 @@ void CheckoutAmounts::setFree(bool ticked)
     m_free = ticked;
     m_received = ticked ? QStringLiteral("0") : m_due;
     m_pay = m_received;
+    recomputeChange();
 }
 
 void CheckoutAmounts::setOnAccount(bool ticked)
@@ -54,11 +56,19 @@ void CheckoutAmounts::setOnAccount(bool ticked)
     m_onAccount = ticked;
     m_received = ticked ? QStringLiteral("0") : m_due;
     m_pay = m_received;
+    recomputeChange();
 }
 
 void CheckoutAmounts::setPayText(const QString& text)
 {
     m_pay = text;
+    recomputeChange();
+}
+
+// The change follows both amounts: a member, 免费 or 挂账 set both, and a change computed from
+// the amounts before would be shown on.
+void CheckoutAmounts::recomputeChange()
+{
     if (!m_received.isEmpty() && !m_pay.isEmpty())
         m_change = floatText(TextToFloat(m_pay) - TextToFloat(m_received));
 }

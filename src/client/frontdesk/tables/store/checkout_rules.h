@@ -58,6 +58,7 @@ public:
     bool paymentSufficient();
 
 private:
+    void recomputeChange();
     QString m_due = QStringLiteral("0");
     QString m_received = QStringLiteral("0");
     QString m_benefit = QStringLiteral("0");
