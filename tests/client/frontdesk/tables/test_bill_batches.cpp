@@ -2,6 +2,7 @@
 
 #include "client/frontdesk/tables/store/bill_opening.h"
 #include "client/frontdesk/tables/store/checkout_rules.h"
+#include "client/frontdesk/tables/store/typed_numbers.h"
 #include "client/session/server_connection.h"
 
 #include <QtTest>
@@ -21,6 +22,8 @@ private slots:
     void checkoutAmounts_data();
     void checkoutAmounts();
     void changeFollowsBothAmounts();
+    void typedNumbers_data();
+    void typedNumbers();
     void settlementWritesHeaderTablesAndPoints();
     void settlementFailingHalfWayChangesNothing_data();
     void settlementFailingHalfWayChangesNothing();
@@ -97,6 +100,41 @@ void TestBillBatches::checkoutAmounts_data()
                                                   << "2.345"
                                                   << "1"
                                                   << "已结账单" << 12.35 << true;
+}
+
+void TestBillBatches::typedNumbers_data()
+{
+    QTest::addColumn<bool>("guests"); // else a line quantity
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QVariant>("value"); // null when refused or nothing typed
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("guests typed") << true << " 6 " << QVariant(6) << false;
+    QTest::newRow("guests left empty") << true << "" << QVariant() << false;
+    QTest::newRow("guests zero") << true << "0" << QVariant(0) << false;
+    QTest::newRow("guests text") << true << "abc" << QVariant() << true;
+    QTest::newRow("guests negative") << true << "-2" << QVariant() << true;
+    QTest::newRow("guests fraction") << true << "2.5" << QVariant() << true;
+    QTest::newRow("guests too many") << true << "10000" << QVariant() << true;
+    QTest::newRow("quantity") << false << "2" << QVariant(2.0) << false;
+    QTest::newRow("quantity fraction") << false << "0.5" << QVariant(0.5) << false;
+    QTest::newRow("quantity zero") << false << "0" << QVariant() << true;
+    QTest::newRow("quantity negative") << false << "-2" << QVariant() << true;
+    QTest::newRow("quantity text") << false << "abc" << QVariant() << true;
+    QTest::newRow("quantity empty") << false << "" << QVariant() << true;
+}
+
+// What a cashier types for guests and quantities: accepted as a number, or refused in Chinese.
+void TestBillBatches::typedNumbers()
+{
+    QFETCH(bool, guests);
+    QFETCH(QString, text);
+    QFETCH(QVariant, value);
+    QFETCH(bool, refused);
+    const TypedNumber typed = guests ? guestCount(text) : lineQuantity(text);
+    QCOMPARE(typed.value, value);
+    QCOMPARE(!typed.refusal.isEmpty(), refused);
+    if (refused)
+        QVERIFY(typed.refusal.contains(guests ? QStringLiteral("顾客数量") : QStringLiteral("消费数量")));
 }
 
 // 找零 follows both amounts: a payment typed before a member, 免费 or 挂账 leaves no change behind.

@@ -1,6 +1,7 @@
 #include "client/frontdesk/tables/ui/frm_cust_kd.h"
 
 #include "client/frontdesk/tables/store/tables_data.h"
+#include "client/frontdesk/tables/store/typed_numbers.h"
 #include "client/ui/modal_runner.h"
 
 #include "client/frontdesk/tables/store/bill_opening.h"
@@ -16,6 +17,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -77,6 +79,7 @@ TFrmCustKD::TFrmCustKD(TData& dataModule, const QString& mainTable, const QStrin
 
     m_guests = new QLineEdit(this);
     m_guests->setObjectName(QStringLiteral("DBEdit_BKSL"));
+    m_guests->setValidator(new QIntValidator(0, 9999, m_guests));
     m_waiter = new QLineEdit(this);
     m_waiter->setObjectName(QStringLiteral("DBEdit_ServerName"));
     m_note = new QLineEdit(this);
@@ -226,7 +229,13 @@ bool TFrmCustKD::save()
     opening.openedAt = m_openedAt;
     opening.mainTable = m_mainTable;
     opening.tables = selectedTables();
-    opening.guests = m_guests->text().trimmed().isEmpty() ? QVariant() : QVariant(m_guests->text().trimmed());
+    const TypedNumber guests = guestCount(m_guests->text());
+    if (!guests.refusal.isEmpty()) {
+        MessageBox::warning(this, QStringLiteral("录入错误"), guests.refusal);
+        m_guests->setFocus();
+        return false;
+    }
+    opening.guests = guests.value;
     opening.waiter = m_waiter->text();
     opening.note = m_note->text();
     opening.operatorName = settings().CurrentUserName;

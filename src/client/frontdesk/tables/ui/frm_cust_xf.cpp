@@ -1,6 +1,7 @@
 #include "client/frontdesk/tables/ui/frm_cust_xf.h"
 
 #include "client/frontdesk/tables/store/tables_data.h"
+#include "client/frontdesk/tables/store/typed_numbers.h"
 #include "client/ui/modal_runner.h"
 
 #include "client/frontdesk/tables/store/ordering_rules.h"
@@ -10,6 +11,7 @@
 #include "client/ui/message_box.h"
 
 #include <QComboBox>
+#include <QDoubleValidator>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -59,6 +61,7 @@ TFrmCustXF::TFrmCustXF(TData& dataModule, const QString& table, const QString& b
     searchRow->addWidget(m_search, 1);
     searchRow->addWidget(new QLabel(QStringLiteral("消费数量："), this));
     m_quantity->setMaximumWidth(60);
+    m_quantity->setValidator(new QDoubleValidator(0, 1e6, 3, m_quantity));
     searchRow->addWidget(m_quantity);
     searchRow->addWidget(add);
     m_goodsGrid = makeGrid(this, "GridXF");
@@ -199,13 +202,14 @@ bool TFrmCustXF::addLine()
     if (!m_goods.Active() || m_goods.IsEmpty())
         return false;
     try {
-        const QString at = m_data.GetServerDateTime();
-        bool number = false;
-        const double quantity = m_quantity->text().toDouble(&number);
-        if (!number) {
-            MessageBox::error(this, QStringLiteral("'%1' is not a valid floating point value").arg(m_quantity->text()));
+        const TypedNumber typed = lineQuantity(m_quantity->text());
+        if (!typed.refusal.isEmpty()) {
+            MessageBox::warning(this, QStringLiteral("录入错误"), typed.refusal);
+            m_quantity->setFocus();
             return false;
         }
+        const double quantity = typed.value.toDouble();
+        const QString at = m_data.GetServerDateTime();
         m_lines.Append();
         m_lines.FieldByName(QStringLiteral("DJBH")).SetAsString(m_billNo);
         m_lines.FieldByName(QStringLiteral("CTBH")).SetAsString(m_table);
