@@ -104,7 +104,9 @@ void TestReceipt::printsTheGoldenBytesThroughTheSerialPort()
         {QStringLiteral("宫保鸡丁"), 1, 38, 1, 38},
         {QStringLiteral("香辣干锅手撕包菜"), 2, 26, 1, 52}, // eight characters: the last one is cut
         {QStringLiteral("Coca可乐大瓶装特惠"), 12.5, 8, 1, 100},
-        {QStringLiteral("米饭"), 4, 2, 0, 0}, // a gift: price 0.0, still counted
+        {QStringLiteral("米饭"), 4, 2, 0, 0},             // a gift: price 0.0, still counted
+        {QStringLiteral("白灼基围虾"), 1.5, 118, 1, 177}, // a price over 100 stays apart from its amount
+        {QStringLiteral("澳洲龙虾"), 10, 1180, 1, 11800}, // over 1000: shown without decimals
     };
     TXiaoPiaoPrint printer(items, QStringLiteral("公司名称"), settings);
     QCOMPARE(printer.title(), QStringLiteral("Lumo测试餐厅"));

@@ -16,6 +16,22 @@ QByteArray line(const QByteArray& text)
     return text + '\n';
 }
 
+// A number in a column of `width` bytes: one space that keeps it apart from the column before,
+// then the value with one decimal, or without decimals when that would not fit (1180.0 -> 1180).
+QByteArray numberColumn(double value, int width)
+{
+    QByteArray text = fixed(value, 1);
+    if (text.size() > width - 1)
+        text = fixed(value, 0);
+    return fitWidth(" " + text, width);
+}
+
+// Name, quantity, unit price and amount: 13 + 5 + 6 + 7 bytes, the printer's 31.
+constexpr int kNameWidth = 13;
+constexpr int kQuantityWidth = 5;
+constexpr int kPriceWidth = 6;
+constexpr int kAmountWidth = 7;
+
 } // namespace
 
 QByteArray toGbk(const QString& text)
@@ -47,7 +63,7 @@ QList<QByteArray> receiptLines(const QString& title, const QDateTime& printedAt,
         line("   " + toGbk(title)),
         line(stars),
         line(toGbk(QStringLiteral(" 时间:") + printedAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))),
-        line(toGbk(QStringLiteral(" 品名          数量  单价  金额"))),
+        line(fitWidth(toGbk(QStringLiteral(" 品名")), kNameWidth) + toGbk(QStringLiteral(" 数量 单价  金额"))),
         line(dashes),
     };
     double quantity = 0;
@@ -55,8 +71,9 @@ QList<QByteArray> receiptLines(const QString& title, const QDateTime& printedAt,
     for (const ReceiptItem& item : items) {
         quantity += item.quantity;
         amount += item.amount;
-        lines.append(line(fitWidth(" " + toGbk(item.name), 15) + fitWidth(fixed(item.quantity, 1), 5) +
-                          fitWidth(fixed(item.unitPrice * item.factor, 1), 5) + fitWidth(fixed(item.amount, 1), 6)));
+        lines.append(line(fitWidth(" " + toGbk(item.name), kNameWidth) + numberColumn(item.quantity, kQuantityWidth) +
+                          numberColumn(item.unitPrice * item.factor, kPriceWidth) +
+                          numberColumn(item.amount, kAmountWidth)));
     }
     lines.append(line(dashes));
     lines.append(line(toGbk(QStringLiteral(" 数量合计:")) + fixed(quantity, 2)));
