@@ -13,9 +13,11 @@
 #include "test_server.h"
 
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QtTest>
 
 using namespace lumo::client;
@@ -38,6 +40,7 @@ private slots:
     void failedCheckoutStaysOpenAndChangesNothing();
     void enterMovesOnAndPressesOnlyAFocusedButton_data();
     void enterMovesOnAndPressesOnlyAFocusedButton();
+    void searchKeepsTheGoodsColumns();
     void paymentTakesDigitsAndLeavesNavigationAlone_data();
     void paymentTakesDigitsAndLeavesNavigationAlone();
 
@@ -288,6 +291,37 @@ void TestBillDialogs::enterMovesOnAndPressesOnlyAFocusedButton()
     QTest::keyClick(cancel, Qt::Key_Return);
     QVERIFY(!dialog->isVisible());
     QCOMPARE(dialog->result(), int(QDialog::Rejected));
+}
+
+// A search reopens the goods: the grid keeps its five captioned columns, and the mnemonic shows.
+void TestBillDialogs::searchKeepsTheGoodsColumns()
+{
+    const QString bill = m_fx->openBill({QStringLiteral("Y06")});
+    TFrmCustXF ordering(m_fx->data(), QStringLiteral("Y06"), bill, nullptr);
+    auto* grid = ordering.findChild<QTableView*>(QStringLiteral("GridXF"));
+    QVERIFY(grid);
+    // The visible columns in the order shown: caption, and the first row's text.
+    const auto shown = [grid](int role) {
+        QStringList texts;
+        QHeaderView* header = grid->horizontalHeader();
+        for (int visual = 0; visual < header->count(); ++visual) {
+            const int column = header->logicalIndex(visual);
+            if (grid->isColumnHidden(column))
+                continue;
+            texts.append(role == Qt::DisplayRole ? grid->model()->index(0, column).data().toString()
+                                                 : grid->model()->headerData(column, Qt::Horizontal).toString());
+        }
+        return texts;
+    };
+    const QStringList captions = {QStringLiteral("编号"), QStringLiteral("名称"), QStringLiteral("助记码"),
+                                  QStringLiteral("价格"), QStringLiteral("单位")};
+    QCOMPARE(shown(-1), captions);
+    ordering.search(QStringLiteral("0"));
+    QCOMPARE(shown(-1), captions);
+    ordering.search(QString());
+    QCOMPARE(shown(-1), captions);
+    QVERIFY(!shown(Qt::DisplayRole).value(2).isEmpty()); // the dish's mnemonic
+    ordering.reject();
 }
 
 void TestBillDialogs::paymentTakesDigitsAndLeavesNavigationAlone_data()

@@ -2,15 +2,17 @@
 
 namespace lumo::client {
 
+// aZJM is the mnemonic the list shows: S1 where one was typed there, else the pinyin initials
+// the goods window keeps in ZJM.
 QString goodsListSql()
 {
-    return QStringLiteral("select * from hp");
+    return QStringLiteral("select *, coalesce(nullif(S1, ''), ZJM) as aZJM from hp");
 }
 
 QString goodsSearchSql()
 {
-    return QStringLiteral(" select * from hp where BH like ? escape '\\' or S1 like ? escape '\\' "
-                          "or ZJM like ? escape '\\'");
+    return QStringLiteral(" select *, coalesce(nullif(S1, ''), ZJM) as aZJM from hp where BH like ? escape '\\' "
+                          "or S1 like ? escape '\\' or ZJM like ? escape '\\'");
 }
 
 QVariantList goodsSearchParams(const QString& typed)

@@ -126,8 +126,7 @@ TFrmCustXF::TFrmCustXF(TData& dataModule, const QString& table, const QString& b
     openInto(m_goods, goodsListSql(), {});
     m_goodsGrid->setModel(&m_goods);
     followCursor(m_goodsGrid, m_goods);
-    showOnly(m_goodsGrid, m_goods,
-             {{"BH", "编号", 50}, {"PM", "名称", 120}, {"S1", "助记码", 56}, {"JJJ", "价格", 56}, {"DW", "单位", 40}});
+    showGoodsColumns();
     openInto(m_lines, tableLinesSql(), {m_billNo, m_table});
     m_linesGrid->setModel(&m_lines);
     followCursor(m_linesGrid, m_lines);
@@ -150,10 +149,19 @@ TFrmCustXF::~TFrmCustXF()
     m_goods.Close();
 }
 
+// Reopening the goods gives the grid a fresh set of columns: they are chosen and captioned again.
+void TFrmCustXF::showGoodsColumns()
+{
+    showOnly(
+        m_goodsGrid, m_goods,
+        {{"BH", "编号", 50}, {"PM", "名称", 120}, {"aZJM", "助记码", 56}, {"JJJ", "价格", 56}, {"DW", "单位", 40}});
+}
+
 void TFrmCustXF::search(const QString& text)
 {
     try {
         openInto(m_goods, goodsSearchSql(), goodsSearchParams(text));
+        showGoodsColumns();
     } catch (const std::exception& e) {
         MessageBox::error(this, QString::fromStdString(e.what()));
     }

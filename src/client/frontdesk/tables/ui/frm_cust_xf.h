@@ -27,6 +27,7 @@ public:
     ~TFrmCustXF() override;
 
     void search(const QString& text);
+    void showGoodsColumns();
     // Adds the current goods row with the quantity typed; false when nothing was added.
     bool addLine();
     void deleteLine();
