@@ -46,7 +46,8 @@ TFrmCustXF::TFrmCustXF(TData& dataModule, const QString& table, const QString& b
     setObjectName(QStringLiteral("TFrmCustXF"));
     setWindowTitle(table == QLatin1String("外卖") ? QStringLiteral("快餐外卖") : QStringLiteral("增加消费"));
     setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    resize(897, 532);
+    // Wide enough for every column of the lines, 备注 included, on a 1024-pixel screen.
+    resize(980, 560);
 
     m_search = new QLineEdit(this);
     m_search->setObjectName(QStringLiteral("RzEditSearch"));
@@ -131,15 +132,15 @@ TFrmCustXF::TFrmCustXF(TData& dataModule, const QString& table, const QString& b
     m_linesGrid->setModel(&m_lines);
     followCursor(m_linesGrid, m_lines);
     showOnly(m_linesGrid, m_lines,
-             {{"CTBH", "餐台号", 56},
-              {"aPM", "商品名称", 110},
-              {"aDW", "单位", 40},
-              {"DJ", "单价", 50},
-              {"NSL", "折扣", 40},
-              {"SL", "数量", 40},
-              {"cJE", "金额", 60},
-              {"RQ", "消费时间", 150},
-              {"S1", "备注", 80}});
+             {{"CTBH", "餐台号", 50},
+              {"aPM", "商品名称", 100},
+              {"aDW", "单位", 36},
+              {"DJ", "单价", 46},
+              {"NSL", "折扣", 36},
+              {"SL", "数量", 36},
+              {"cJE", "金额", 52},
+              {"RQ", "消费时间", 132},
+              {"S1", "备注", 64}});
 }
 
 TFrmCustXF::~TFrmCustXF()
