@@ -16,6 +16,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTableView>
 #include <QtTest>
@@ -41,6 +42,8 @@ private slots:
     void enterMovesOnAndPressesOnlyAFocusedButton_data();
     void enterMovesOnAndPressesOnlyAFocusedButton();
     void searchKeepsTheGoodsColumns();
+    void closingOrderingAsksBeforeDroppingLines_data();
+    void closingOrderingAsksBeforeDroppingLines();
     void paymentTakesDigitsAndLeavesNavigationAlone_data();
     void paymentTakesDigitsAndLeavesNavigationAlone();
 
@@ -322,6 +325,38 @@ void TestBillDialogs::searchKeepsTheGoodsColumns()
     QCOMPARE(shown(-1), captions);
     QVERIFY(!shown(Qt::DisplayRole).value(2).isEmpty()); // the dish's mnemonic
     ordering.reject();
+}
+
+void TestBillDialogs::closingOrderingAsksBeforeDroppingLines_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("stillOpen");
+    QTest::addColumn<int>("savedLines");
+    QTest::newRow("cancel keeps the dialog") << int(QMessageBox::Cancel) << true << 0;
+    QTest::newRow("no drops the lines") << int(QMessageBox::No) << false << 0;
+    QTest::newRow("yes saves them") << int(QMessageBox::Yes) << false << 1;
+}
+
+void TestBillDialogs::closingOrderingAsksBeforeDroppingLines()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, stillOpen);
+    QFETCH(int, savedLines);
+    static int table = 0; // a table of its own for each row
+    const QString code = QStringList{QStringLiteral("B05"), QStringLiteral("Y02"), QStringLiteral("Y03")}.at(table++);
+    const QString bill = m_fx->openBill({code});
+    TFrmCustXF ordering(m_fx->data(), code, bill, nullptr);
+    ordering.show();
+    QVERIFY(ordering.addLine());
+    MessageBox::setNextAnswer(QMessageBox::StandardButton(answer));
+    ordering.reject();
+    QCOMPARE(MessageBox::lastShown().text, QStringLiteral("是否保存对当前资料的修改?"));
+    QCOMPARE(ordering.isVisible(), stillOpen);
+    QCOMPARE(m_fx->number(QStringLiteral("select count(*) from CY_KD where DJBH = ?"), {bill}), double(savedLines));
+    if (stillOpen) {
+        MessageBox::setNextAnswer(QMessageBox::No);
+        ordering.reject();
+    }
 }
 
 void TestBillDialogs::paymentTakesDigitsAndLeavesNavigationAlone_data()

@@ -283,6 +283,24 @@ bool TFrmCustXF::save()
     return true;
 }
 
+void TFrmCustXF::reject()
+{
+    const bool unsaved = m_lines.Active() && (m_lines.State() != DataSetState::Browse || m_lines.ChangeCount() > 0);
+    if (unsaved) {
+        const auto answer =
+            MessageBox::question(this, QStringLiteral("资料保存"), QStringLiteral("是否保存对当前资料的修改?"),
+                                 QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+        if (answer == QMessageBox::Cancel)
+            return;
+        if (answer == QMessageBox::Yes) {
+            if (save())
+                accept();
+            return;
+        }
+    }
+    TFrmRoot::reject();
+}
+
 void TFrmCustXF::done(int result)
 {
     // However the dialog closes, what was not saved is dropped.

@@ -36,6 +36,9 @@ public:
     // "保存": one apply of every change; false (dialog stays open) on errors.
     bool save();
 
+    // "取消", Esc or the close box: unsaved lines are offered for saving first.
+    void reject() override;
+
 protected:
     void done(int result) override;
 
