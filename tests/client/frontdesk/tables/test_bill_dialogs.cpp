@@ -1,9 +1,11 @@
 #include "bill_fixture.h"
 #include "modal_steps.h"
+#include "pseudo_terminal.h"
 
 #include "client/frontdesk/members/ui/vip_window.h"
 
 #include "client/frontdesk/tables/store/bill_opening.h"
+#include "client/frontdesk/tables/store/receipt_layout.h"
 #include "client/frontdesk/tables/ui/bill_actions.h"
 #include "client/frontdesk/tables/ui/frm_cust_jz.h"
 #include "client/frontdesk/tables/ui/frm_cust_kd.h"
@@ -13,12 +15,15 @@
 #include "test_server.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTableView>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 using namespace lumo::client;
@@ -42,6 +47,7 @@ private slots:
     void enterMovesOnAndPressesOnlyAFocusedButton_data();
     void enterMovesOnAndPressesOnlyAFocusedButton();
     void searchKeepsTheGoodsColumns();
+    void printingKeepsTheWindowAlive();
     void closingOrderingAsksBeforeDroppingLines_data();
     void closingOrderingAsksBeforeDroppingLines();
     void paymentTakesDigitsAndLeavesNavigationAlone_data();
@@ -325,6 +331,45 @@ void TestBillDialogs::searchKeepsTheGoodsColumns()
     QCOMPARE(shown(-1), captions);
     QVERIFY(!shown(Qt::DisplayRole).value(2).isEmpty()); // the dish's mnemonic
     ordering.reject();
+}
+
+// The receipt goes out a line at a time, slowly: the window keeps painting and says it prints.
+void TestBillDialogs::printingKeepsTheWindowAlive()
+{
+    lumo::test::PseudoTerminal printer;
+    QVERIFY(!printer.slave.isEmpty());
+    QTemporaryDir home;
+    qputenv("LUMO_CLIENT_HOME", home.path().toUtf8());
+    QFile settings(home.filePath(QStringLiteral("SysConfig.ini")));
+    QVERIFY(settings.open(QIODevice::WriteOnly));
+    settings.write(QStringLiteral("[Print]\nReceiptPort=%1\nReceiptLineDelay=20\n").arg(printer.slave).toUtf8());
+    settings.close();
+
+    // D06 was freed by the checkout above.
+    const QString bill = m_fx->openBill({QStringLiteral("D06")});
+    m_fx->addLine(bill, QStringLiteral("D06"), 28);
+    TFrmCustJZ checkout(m_fx->data(), QStringLiteral("D06"), bill, nullptr);
+    checkout.show();
+    auto* print = checkout.findChild<QPushButton*>(QStringLiteral("RzBitBtn_Print"));
+    int ticks = 0;
+    QStringList captions;
+    QTimer heartbeat;
+    connect(&heartbeat, &QTimer::timeout, this, [&] {
+        ++ticks;
+        captions.append(print->text());
+    });
+    heartbeat.start(5);
+    checkout.printReceipt();
+    heartbeat.stop();
+    qunsetenv("LUMO_CLIENT_HOME");
+
+    QVERIFY2(ticks > 0, "the window froze while printing");
+    QVERIFY(captions.contains(QStringLiteral("正在打印…")));
+    QCOMPARE(print->text(), QStringLiteral("打印"));
+    QVERIFY(print->isEnabled());
+    QVERIFY(printer.readAll().contains(toGbk(QStringLiteral("金额合计:28.00"))));
+    QVERIFY(MessageBox::shown().isEmpty());
+    checkout.reject();
 }
 
 void TestBillDialogs::closingOrderingAsksBeforeDroppingLines_data()

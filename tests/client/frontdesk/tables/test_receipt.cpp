@@ -1,12 +1,8 @@
 #include "client/frontdesk/tables/store/receipt_layout.h"
 #include "client/frontdesk/tables/store/receipt_printer.h"
+#include "pseudo_terminal.h"
 
 #include <QtTest>
-
-#include <fcntl.h>
-#include <poll.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 using namespace lumo::client;
 
@@ -49,36 +45,6 @@ void TestReceipt::fitWidth()
 
 namespace {
 
-// A pseudo-terminal standing in for the printer: the port writes to the slave, we read the master.
-struct PseudoTerminal {
-    int master = -1;
-    QString slave;
-    PseudoTerminal()
-    {
-        master = posix_openpt(O_RDWR | O_NOCTTY);
-        if (master >= 0 && grantpt(master) == 0 && unlockpt(master) == 0)
-            slave = QString::fromLocal8Bit(ptsname(master));
-    }
-    ~PseudoTerminal()
-    {
-        if (master >= 0)
-            ::close(master);
-    }
-    QByteArray readAll() const
-    {
-        QByteArray bytes;
-        pollfd fd{master, POLLIN, 0};
-        while (::poll(&fd, 1, 200) > 0 && (fd.revents & POLLIN)) {
-            char buffer[4096];
-            const ssize_t n = ::read(master, buffer, sizeof buffer);
-            if (n <= 0)
-                break;
-            bytes.append(buffer, n);
-        }
-        return bytes;
-    }
-};
-
 QString writeSettings(const QTemporaryDir& dir, const QString& body)
 {
     const QString path = dir.filePath(QStringLiteral("SysConfig.ini"));
@@ -92,7 +58,7 @@ QString writeSettings(const QTemporaryDir& dir, const QString& body)
 
 void TestReceipt::printsTheGoldenBytesThroughTheSerialPort()
 {
-    PseudoTerminal pty;
+    lumo::test::PseudoTerminal pty;
     QVERIFY(!pty.slave.isEmpty());
     // Raw mode on the master side's terminal, so the line feeds arrive as written.
     QTemporaryDir dir;

@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QEventLoop>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -21,8 +22,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QThread>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace lumo::client {
 
@@ -253,12 +257,37 @@ bool TFrmCustJZ::settle()
 
 void TFrmCustJZ::printReceipt()
 {
+    std::unique_ptr<TXiaoPiaoPrint> printer;
     try {
-        TXiaoPiaoPrint printer(TXiaoPiaoPrint::itemsOf(m_lines), SystemFunctionRight().CompanyName, sysConfigPath());
-        printer.Print();
+        printer = std::make_unique<TXiaoPiaoPrint>(TXiaoPiaoPrint::itemsOf(m_lines), SystemFunctionRight().CompanyName,
+                                                   sysConfigPath());
     } catch (const std::exception& e) {
         MessageBox::error(this, QString::fromStdString(e.what()));
+        return;
     }
+    // The printer takes a tenth of a second a line: the port is written from a thread of its own
+    // while the window goes on painting and says that it prints; clicks wait until it is done.
+    auto* button = findChild<QPushButton*>(QStringLiteral("RzBitBtn_Print"));
+    const QString caption = button->text();
+    button->setEnabled(false);
+    button->setText(QStringLiteral("正在打印…"));
+    QString failure;
+    QEventLoop printing;
+    const std::unique_ptr<QThread> worker(QThread::create([&printer, &failure] {
+        try {
+            printer->Print();
+        } catch (const std::exception& e) {
+            failure = QString::fromStdString(e.what());
+        }
+    }));
+    connect(worker.get(), &QThread::finished, &printing, &QEventLoop::quit);
+    worker->start();
+    printing.exec(QEventLoop::ExcludeUserInputEvents);
+    worker->wait();
+    button->setText(caption);
+    button->setEnabled(true);
+    if (!failure.isEmpty())
+        MessageBox::error(this, failure);
 }
 
 } // namespace lumo::client
