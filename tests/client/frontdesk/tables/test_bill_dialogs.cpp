@@ -48,6 +48,7 @@ private slots:
     void enterMovesOnAndPressesOnlyAFocusedButton();
     void searchKeepsTheGoodsColumns();
     void printingKeepsTheWindowAlive();
+    void textFieldsTakeNoMoreThanTheirColumns();
     void closingOrderingAsksBeforeDroppingLines_data();
     void closingOrderingAsksBeforeDroppingLines();
     void paymentTakesDigitsAndLeavesNavigationAlone_data();
@@ -331,6 +332,20 @@ void TestBillDialogs::searchKeepsTheGoodsColumns()
     QCOMPARE(shown(-1), captions);
     QVERIFY(!shown(Qt::DisplayRole).value(2).isEmpty()); // the dish's mnemonic
     ordering.reject();
+}
+
+// A note or a waiter's name longer than its column is cut as it is entered, not stored whole.
+void TestBillDialogs::textFieldsTakeNoMoreThanTheirColumns()
+{
+    TFrmCustKD opening(m_fx->data(), QStringLiteral("Y04"), QString(), nullptr);
+    const QString tooLong(60, QChar(0x8fa3)); // 60 × 辣
+    for (const char* name : {"DBEdit_ServerName", "DBEdit_BZ"}) {
+        auto* edit = opening.findChild<QLineEdit*>(QLatin1String(name));
+        QVERIFY(edit);
+        edit->insert(tooLong); // as pasted
+        QCOMPARE(edit->text().size(), 50);
+    }
+    opening.reject();
 }
 
 // The receipt goes out a line at a time, slowly: the window keeps painting and says it prints.

@@ -19,4 +19,8 @@ inline const QString BillOnAccount = QStringLiteral("挂账账单");
 inline const QString BookingWaiting = QStringLiteral("预订");
 inline const QString BookingOpened = QStringLiteral("已开单");
 
+// Text columns of the bill (CY_KDZB.ServerName and BZ, CY_KD.S1) hold at most this many
+// characters; their editors take no more.
+inline constexpr int BillTextLength = 50;
+
 } // namespace lumo::client::tables

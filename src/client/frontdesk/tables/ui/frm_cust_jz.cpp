@@ -3,6 +3,7 @@
 #include "client/frontdesk/members/ui/vip_window.h"
 #include "client/frontdesk/tables/store/ordering_rules.h"
 #include "client/frontdesk/tables/store/receipt_printer.h"
+#include "client/frontdesk/tables/store/states.h"
 #include "client/frontdesk/tables/store/tables_data.h"
 #include "client/frontdesk/tables/ui/grid_setup.h"
 #include "client/rights/global.h"
@@ -78,6 +79,7 @@ TFrmCustJZ::TFrmCustJZ(TData& dataModule, const QString& table, const QString& b
     m_pay->installEventFilter(this);
     m_change = named(new QLabel(QStringLiteral("0.00"), this), "Label_zl");
     m_note = named(new QLineEdit(this), "RzEdit_BZ");
+    m_note->setMaxLength(tables::BillTextLength);
     m_onAccount = named(new QCheckBox(QStringLiteral("挂账"), this), "RzCheckBox_gz");
     m_free = named(new QCheckBox(QStringLiteral("免费"), this), "RzCheckBox_mf");
     auto* amountBox = new QGroupBox(this);

@@ -82,8 +82,10 @@ TFrmCustKD::TFrmCustKD(TData& dataModule, const QString& mainTable, const QStrin
     m_guests->setValidator(new QIntValidator(0, 9999, m_guests));
     m_waiter = new QLineEdit(this);
     m_waiter->setObjectName(QStringLiteral("DBEdit_ServerName"));
+    m_waiter->setMaxLength(tables::BillTextLength);
     m_note = new QLineEdit(this);
     m_note->setObjectName(QStringLiteral("DBEdit_BZ"));
+    m_note->setMaxLength(tables::BillTextLength);
     auto* fields = new QGridLayout;
     fields->addWidget(new QLabel(QStringLiteral("顾客数量："), this), 0, 0);
     fields->addWidget(m_guests, 0, 1);

@@ -1,5 +1,6 @@
 #include "client/frontdesk/tables/ui/frm_cust_xf.h"
 
+#include "client/frontdesk/tables/store/states.h"
 #include "client/frontdesk/tables/store/tables_data.h"
 #include "client/frontdesk/tables/store/typed_numbers.h"
 #include "client/ui/modal_runner.h"
@@ -324,6 +325,7 @@ TFrmCustBZ::TFrmCustBZ(ClientDataSet& lines, QWidget* parent)
     m_note = new QComboBox(this);
     m_note->setObjectName(QStringLiteral("DBComboBox_S1"));
     m_note->setEditable(true);
+    m_note->lineEdit()->setMaxLength(tables::BillTextLength);
     m_note->addItems({QStringLiteral("微辣"), QStringLiteral("少辣"), QStringLiteral("多辣")});
     m_note->setCurrentText(lines.FieldByName(QStringLiteral("S1")).AsString());
     auto* ok = button(this, "RzBitBtnSave", QStringLiteral("确定"));
