@@ -71,6 +71,7 @@ private slots:
     void rebuildWhileSelectedForgetsTheSelectionAndReusesTiles();
     void tableStatusIsWrittenAndDrawn();
     void reservedTableMovesTheCount();
+    void actedOnTableStaysSelectedThroughAFilter();
 
 private:
     TFrameItem* tile(const QString& bh) const { return m_board->FindTileByBH(bh); }
@@ -396,6 +397,26 @@ void TestTableBoard::reservedTableMovesTheCount()
     m_board->FilterByRoom(QStringLiteral("包厢"));
     m_board->TableReserved(m_fixture->tableId(QStringLiteral("A01")));
     QCOMPARE(countText("LabelKX"), QStringLiteral("0"));
+}
+
+// Under the "空闲" filter a table is opened: the board shows every table again, so the one
+// just opened stays selected and its lines stay listed.
+void TestTableBoard::actedOnTableStaysSelectedThroughAFilter()
+{
+    m_board->FilterByState(tables::TableFree);
+    QTest::mouseClick(tile("A01")->Label1(), Qt::LeftButton);
+    QVERIFY(m_board->SelectedTile());
+    QVERIFY(ExecSQL(QStringLiteral("update CY_HouseTable set Status = ?, DJBH = 'CY-T1', MasterBH = BH where BH = ?"),
+                    {tables::TableOccupied, QStringLiteral("A01")}));
+    m_board->Reload();
+    TFrameItem* selected = m_board->SelectedTile();
+    QVERIFY(selected);
+    QCOMPARE(selected->BH(), QStringLiteral("A01"));
+    QCOMPARE(selected->Status(), tables::TableOccupied);
+    QCOMPARE(m_board->findChild<QLabel*>(QStringLiteral("Label_XFXX"))->text(),
+             QStringLiteral("A01 餐台消费清单如下："));
+    QCOMPARE(m_board->findChild<QComboBox*>(QStringLiteral("RzComboBox_House"))->currentIndex(), 0);
+    QCOMPARE(m_board->tiles().size(), 8); // every table
 }
 
 QTEST_MAIN(TestTableBoard)

@@ -299,7 +299,16 @@ void TableBoard::Reload()
     const QString selectedId = selected >= 0 ? m_model.at(selected).id : QString();
     recount();
     LoadBoard(m_query);
-    if (TFrameItem* tile = selectedId.isEmpty() ? nullptr : FindTileById(selectedId))
+    TFrameItem* tile = selectedId.isEmpty() ? nullptr : FindTileById(selectedId);
+    if (!tile && !selectedId.isEmpty()) {
+        // The table just acted on no longer passes the filter (a free table was opened under
+        // "空闲"): every table is shown again, so it stays selected with its lines in view.
+        const QSignalBlocker quiet(m_rooms);
+        m_rooms->setCurrentIndex(0);
+        LoadBoard(roomQuery(StateAll));
+        tile = FindTileById(selectedId);
+    }
+    if (tile)
         SelectTile(tile);
 }
 
