@@ -21,9 +21,11 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QtTest>
 
 using namespace lumo::client;
@@ -47,6 +49,7 @@ private slots:
     void enterMovesOnAndPressesOnlyAFocusedButton_data();
     void enterMovesOnAndPressesOnlyAFocusedButton();
     void searchKeepsTheGoodsColumns();
+    void treeAddsADishTheSearchHides();
     void printingKeepsTheWindowAlive();
     void textFieldsTakeNoMoreThanTheirColumns();
     void closingOrderingAsksBeforeDroppingLines_data();
@@ -346,6 +349,26 @@ void TestBillDialogs::textFieldsTakeNoMoreThanTheirColumns()
         QCOMPARE(edit->text().size(), 50);
     }
     opening.reject();
+}
+
+void TestBillDialogs::treeAddsADishTheSearchHides()
+{
+    const QString bill = m_fx->openBill({QStringLiteral("D08")}); // freed by the checkout above
+    TFrmCustXF ordering(m_fx->data(), QStringLiteral("D08"), bill, nullptr);
+    ordering.findChild<QTabWidget*>(QStringLiteral("RzPageClient"))->setCurrentIndex(1); // the categories
+    auto* tree = ordering.findChild<QTreeWidget*>(QStringLiteral("stDBTree1"));
+    QVERIFY(tree->topLevelItemCount() > 0 && tree->topLevelItem(0)->childCount() > 0);
+    QTreeWidgetItem* dish = tree->topLevelItem(0)->child(0);
+    auto* search = ordering.findChild<QLineEdit*>(QStringLiteral("RzEditSearch"));
+    search->setText(QStringLiteral("zzz"));
+    ordering.search(search->text()); // hides every dish
+    auto* lines = ordering.findChild<QTableView*>(QStringLiteral("DBGridEh1"));
+    const int before = lines->model()->rowCount();
+    ordering.treeDoubleClicked(dish);
+    QCOMPARE(lines->model()->rowCount(), before + 1);
+    QVERIFY(search->text().isEmpty());
+    MessageBox::setNextAnswer(QMessageBox::No);
+    ordering.reject();
 }
 
 // The receipt goes out a line at a time, slowly: the window keeps painting and says it prints.

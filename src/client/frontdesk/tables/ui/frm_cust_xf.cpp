@@ -202,9 +202,16 @@ void TFrmCustXF::treeDoubleClicked(QTreeWidgetItem* item)
 {
     if (!item || item->childCount() > 0)
         return;
-    // Goods hidden by the current search are not found.
-    if (m_goods.Locate(QStringLiteral("PM"), item->text(0)))
+    const QString name = item->text(0);
+    if (!m_goods.Locate(QStringLiteral("PM"), name) && !m_search->text().isEmpty()) {
+        // The search hid the dish: the list shows every dish again, and the dish is added.
+        m_search->clear();
+        search(QString());
+    }
+    if (m_goods.Locate(QStringLiteral("PM"), name))
         addLine();
+    else
+        MessageBox::warning(this, QStringLiteral("提示"), QStringLiteral("没有找到商品“%1”！").arg(name));
 }
 
 bool TFrmCustXF::addLine()

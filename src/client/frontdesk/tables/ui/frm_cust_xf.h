@@ -38,13 +38,14 @@ public:
 
     // "取消", Esc or the close box: unsaved lines are offered for saving first.
     void reject() override;
+    // A double click on a dish in the category tree adds it, whatever the search shows.
+    void treeDoubleClicked(QTreeWidgetItem* item);
 
 protected:
     void done(int result) override;
 
 private:
     void loadTree();
-    void treeDoubleClicked(QTreeWidgetItem* item);
 
     TData& m_data;
     QString m_table;
