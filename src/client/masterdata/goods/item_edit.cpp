@@ -289,12 +289,26 @@ bool TfrmItemEdit::loadPictureFile(const QString& fileName)
     Image1->setPixmap(QPixmap::fromImage(image));
     // A saved row takes the picture now; a new one after it is saved.
     if (EditDataSet && EditDataSet->State() != DataSetState::Insert && !currentId().isEmpty()) {
-        m_pictures->SavePicture(currentId(), fileName);
+        storePicture(currentId(), fileName);
         m_pictureFile.clear();
     } else {
         m_pictureFile = fileName;
     }
     return true;
+}
+
+// A picture the server refuses, or a file gone meanwhile, is said so; the article stays saved.
+bool TfrmItemEdit::storePicture(const QString& id, const QString& fileName)
+{
+    bool stored = false;
+    try {
+        stored = m_pictures->SavePicture(id, fileName);
+    } catch (const std::exception&) {
+        stored = false;
+    }
+    if (!stored)
+        MessageBox::error(this, QStringLiteral("保存图片失败！"));
+    return stored;
 }
 
 void TfrmItemEdit::clearPicture()
@@ -402,7 +416,7 @@ void TfrmItemEdit::btnOk_NewClick()
     const QString file = m_pictureFile;
     const QString id = currentId();
     if (Save(QStringLiteral("0")) && !file.isEmpty())
-        m_pictures->SavePicture(id, file);
+        storePicture(id, file);
 }
 
 void TfrmItemEdit::btnInsert_NewClick()
@@ -413,7 +427,7 @@ void TfrmItemEdit::btnInsert_NewClick()
     if (!Save(QStringLiteral("1")))
         return;
     if (!file.isEmpty())
-        m_pictures->SavePicture(id, file);
+        storePicture(id, file);
     m_pictureFile.clear();
     Image1->clear();
     RzPageClient->setCurrentIndex(0);

@@ -49,6 +49,7 @@ public:
     // The picture the person chose; stored now for a saved row, after the save for a new one.
     bool loadPictureFile(const QString& fileName);
     void clearPicture();
+    bool storePicture(const QString& id, const QString& fileName);
     QString pictureFile() const { return m_pictureFile; }
 
     void RzDBButtonEdit1ButtonClick();

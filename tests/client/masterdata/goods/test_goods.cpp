@@ -49,6 +49,7 @@ private slots:
     void pinyinInitials();
     void newArticleWithPictureIsSavedAndReadBack();
     void insertAndGoOnStoresThePictureOnTheSavedArticle();
+    void aPictureThatCannotBeStoredIsSaidSo();
     void minimumStockAboveMaximumIsRefused();
     void mnemonicSearch_data();
     void mnemonicSearch();
@@ -294,6 +295,35 @@ void TestGoods::categoryClick()
     QCOMPARE(found, names);
     QVERIFY(list.aModify->isEnabled());
     list.close();
+}
+
+// The chosen file is gone by the time the new article is saved: the article is kept and the
+// cashier is told the picture was not.
+void TestGoods::aPictureThatCannotBeStoredIsSaidSo()
+{
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(QColor(40, 40, 200));
+    const QString file = m_dir.filePath(QStringLiteral("gone.png"));
+    QVERIFY(picture.save(file, "PNG"));
+    const qint64 nextId = QueryValue(QStringLiteral("select max(ID) + 1 from HP")).toLongLong();
+    const qint64 category = QueryValue(QStringLiteral("select min(ItemType) from Pub_ItemType")).toLongLong();
+
+    TfrmHp list(*m_data);
+    list.prepare();
+    onDialog([&](TfrmItemEdit& d) {
+        type(d.RzDBEdit_Name, QStringLiteral("消失的图片"));
+        d.RzDBEdit_NameExit();
+        d.setCategory(QString::number(category), QStringLiteral("某类"));
+        d.DW->setCurrentText(QStringLiteral("份"));
+        QVERIFY(d.loadPictureFile(file));
+        QVERIFY(QFile::remove(file));
+        d.btnOk_NewClick();
+    });
+    list.aNew->trigger();
+    list.ListDataSet->FetchAll();
+    QCOMPARE(QueryValue(QStringLiteral("select PM from HP where ID = ?"), {nextId}).toString(),
+             QStringLiteral("消失的图片"));
+    QCOMPARE(MessageBox::lastShown().text, QStringLiteral("保存图片失败！"));
 }
 
 QTEST_MAIN(TestGoods)
