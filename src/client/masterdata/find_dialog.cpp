@@ -104,7 +104,8 @@ bool FindInGrid(QTableView* grid, ClientDataSet& dataSet, QString* text, int* co
     const QHeaderView* header = grid->horizontalHeader();
     for (int visual = 0; visual < header->count(); ++visual) {
         const int logical = header->logicalIndex(visual);
-        if (logical >= dataSet.FieldCount())
+        // Only what the grid shows: a hidden raw field is no column to search in.
+        if (logical >= dataSet.FieldCount() || header->isSectionHidden(logical))
             continue;
         captions.append(dataSet.headerData(logical, Qt::Horizontal).toString());
         fields.append(dataSet.FieldDefAt(logical).name);

@@ -11,6 +11,7 @@
 #include "client/masterdata/filter_conditions.h"
 #include "client/masterdata/find_dialog.h"
 #include "client/masterdata/grid_output.h"
+#include "client/masterdata/grid_tools.h"
 #include "client/masterdata/king_filter.h"
 #include "client/masterdata/multi_select.h"
 #include "client/masterdata/proc_all_button.h"
@@ -136,6 +137,7 @@ private slots:
     void captionSelectsFooterAndExport();
     void findInGrid_data();
     void findInGrid();
+    void findOffersTheShownColumns();
     void filterDialogStoresConditions();
     void filterDialogEmptyListNo();
     void columnLayoutSeededFromGrid();
@@ -332,6 +334,32 @@ void TestMasterDataWindows::findInGrid()
     ds.SetCommandText(QStringLiteral("select 'Alpha' as MC union all select 'beta' union all select 'ALPHABET'"));
     ds.Open();
     QCOMPARE(findRow(ds, QStringLiteral("MC"), text, {whole, caseSensitive}, start), expected);
+    ds.Close();
+}
+
+// 查找 offers the columns the grid shows, in their order, under their captions.
+void TestMasterDataWindows::findOffersTheShownColumns()
+{
+    ClientDataSet& ds = m_data->Tmp();
+    ds.Close();
+    ds.SetCommandText(QStringLiteral("select 1 as ID, 'Alpha' as MC, 'x' as BZ"));
+    ds.Open();
+    ds.FieldDefAt(1).displayLabel = QStringLiteral("名称");
+    QTableView grid;
+    grid.setModel(&ds);
+    grid.setColumnHidden(0, true); // the raw ID
+    QStringList offered;
+    g_modal.push_back([&offered](QDialog& d) {
+        auto& find = static_cast<TfrmFindPublic&>(d);
+        for (int i = 0; i < find.edtCaption->count(); ++i)
+            offered.append(find.edtCaption->itemText(i));
+        return int(QDialog::Rejected);
+    });
+    QString text;
+    int column = 0;
+    FindInGrid(&grid, ds, &text, &column);
+    QCOMPARE(offered, QStringList({QStringLiteral("名称"), QStringLiteral("BZ")}));
+    grid.setModel(nullptr);
     ds.Close();
 }
 
