@@ -9,6 +9,7 @@
 #include "client/session/tdata.h"
 #include "client/ui/message_box.h"
 #include "client/ui/modal_runner.h"
+#include "client/ui/picker_keys.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -35,6 +36,7 @@ TreeWindowBase::TreeWindowBase(QWidget* parent)
     RzDBButtonEdit1->setReadOnly(true);
     parentButton = new QPushButton(QStringLiteral("..."), parentBox);
     parentButton->setObjectName(QStringLiteral("RzDBButtonEdit1Button"));
+    openPickerByKeyboard(RzDBButtonEdit1, parentButton);
     parentButton->setFixedWidth(parentButton->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 16);
     parentRow->addWidget(RzDBButtonEdit1, 1);
     parentRow->addWidget(parentButton);

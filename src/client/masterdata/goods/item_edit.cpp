@@ -11,6 +11,7 @@
 #include "client/session/tdata.h"
 #include "client/ui/message_box.h"
 #include "client/ui/modal_runner.h"
+#include "client/ui/picker_keys.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -89,6 +90,7 @@ TfrmItemEdit::TfrmItemEdit(TData& dataModule, QWidget* parent)
     RzDBButtonEdit1->setReadOnly(true);
     categoryButton = new QPushButton(QStringLiteral("..."), categoryRow);
     categoryButton->setObjectName(QStringLiteral("RzDBButtonEdit1Button"));
+    openPickerByKeyboard(RzDBButtonEdit1, categoryButton);
     auto* newCategory = new QPushButton(QStringLiteral("新增货品类别"), categoryRow);
     newCategory->setObjectName(QStringLiteral("ButtonNewItem"));
     categoryLayout->addWidget(RzDBButtonEdit1, 1);

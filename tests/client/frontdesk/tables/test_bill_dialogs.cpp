@@ -52,6 +52,8 @@ private slots:
     void treeAddsADishTheSearchHides();
     void printingKeepsTheWindowAlive();
     void textFieldsTakeNoMoreThanTheirColumns();
+    void pickerKeysOpenTheMembersList_data();
+    void pickerKeysOpenTheMembersList();
     void closingOrderingAsksBeforeDroppingLines_data();
     void closingOrderingAsksBeforeDroppingLines();
     void paymentTakesDigitsAndLeavesNavigationAlone_data();
@@ -369,6 +371,35 @@ void TestBillDialogs::treeAddsADishTheSearchHides()
     QVERIFY(search->text().isEmpty());
     MessageBox::setNextAnswer(QMessageBox::No);
     ordering.reject();
+}
+
+void TestBillDialogs::pickerKeysOpenTheMembersList_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("F4") << int(Qt::Key_F4) << 0 << true;
+    QTest::newRow("Alt+Down") << int(Qt::Key_Down) << int(Qt::AltModifier) << true;
+    QTest::newRow("Down alone") << int(Qt::Key_Down) << 0 << false;
+}
+
+// In checkout's member field F4 or Alt+Down opens the members list, as its "..." button does.
+void TestBillDialogs::pickerKeysOpenTheMembersList()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(bool, opens);
+    static const QString bill = m_fx->openBill({QStringLiteral("D05")}); // freed by the checkout above
+    TFrmCustJZ checkout(m_fx->data(), QStringLiteral("D05"), bill, nullptr);
+    QStringList opened;
+    lumo::client::ModalRunner::set([&opened](QDialog& dialog) {
+        opened.append(dialog.objectName());
+        return int(QDialog::Rejected);
+    });
+    auto* member = checkout.findChild<QLineEdit*>(QStringLiteral("RzButtonEdit_VIP"));
+    QTest::keyClick(member, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(opened.size(), opens ? 1 : 0);
+    checkout.reject();
 }
 
 // The receipt goes out a line at a time, slowly: the window keeps painting and says it prints.

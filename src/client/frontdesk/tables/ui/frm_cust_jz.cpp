@@ -11,6 +11,7 @@
 #include "client/session/tdata.h"
 #include "client/ui/button_row.h"
 #include "client/ui/message_box.h"
+#include "client/ui/picker_keys.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -56,6 +57,7 @@ TFrmCustJZ::TFrmCustJZ(TData& dataModule, const QString& table, const QString& b
     m_member = named(new QLineEdit(kOrdinaryGuest, this), "RzButtonEdit_VIP");
     m_member->setReadOnly(true);
     auto* pick = named(new QPushButton(QStringLiteral("..."), this), "RzButtonEdit_VIP_Button");
+    openPickerByKeyboard(m_member, pick);
     m_points = named(new QLabel(kNone, this), "Label_JF");
     m_discount = named(new QLabel(kNone, this), "Label_ZK");
     auto* memberBox = new QGroupBox(this);
