@@ -444,6 +444,13 @@ QString TDatas::hashPassword(const QString& password)
     return database::hashPassword(password);
 }
 
+// Repeated wrong passwords for this user or from this address: no check until the wait is over.
+void TDatas::refuseWhileAttemptsWait(const QString& attempts) const
+{
+    if (const int wait = m_context.signInGate->secondsToWait(attempts, m_context.peerAddress); wait > 0)
+        throw OpFailure{error::Busy, QStringLiteral("密码错误次数过多，请 %1 秒后再试").arg(wait)};
+}
+
 QCborMap TDatas::signIn(const QCborMap& args)
 {
     const QString code = argText(args, key::UserCode);
@@ -451,8 +458,7 @@ QCborMap TDatas::signIn(const QCborMap& args)
     engine::Connection& db = ownAccountDb();
     SignInGate& gate = *m_context.signInGate;
     const QString attempts = userKey(m_databaseFile, code);
-    if (const int wait = gate.secondsToWait(attempts, m_context.peerAddress); wait > 0)
-        throw OpFailure{error::Busy, QStringLiteral("密码错误次数过多，请 %1 秒后再试").arg(wait)};
+    refuseWhileAttemptsWait(attempts);
     SignedInUser user;
     QString stored;
     bool known = false;
@@ -495,8 +501,7 @@ QCborMap TDatas::changePassword(const QCborMap& args)
     engine::Connection& db = ownAccountDb();
     SignInGate& gate = *m_context.signInGate;
     const QString attempts = userKey(m_databaseFile, m_user->code);
-    if (const int wait = gate.secondsToWait(attempts, m_context.peerAddress); wait > 0)
-        throw OpFailure{error::Busy, QStringLiteral("密码错误次数过多，请 %1 秒后再试").arg(wait)};
+    refuseWhileAttemptsWait(attempts);
     const QString stored =
         db.queryValue(QStringLiteral("select uPassword from main.AppUser where ID = ?"), {m_user->id}).toString();
     if (!passwordMatches(stored, oldPassword)) {

@@ -120,6 +120,7 @@ private:
     // Password checks and hashes wait for a slot of the server's sign-in gate.
     SignInGate::Slot passwordSlot();
     bool passwordMatches(const QString& stored, const QString& password);
+    void refuseWhileAttemptsWait(const QString& attempts) const;
     QString hashPassword(const QString& password);
 
     enum class Interruption { None, Timeout, ClientGone, ServerStopping };
