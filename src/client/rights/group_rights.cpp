@@ -4,21 +4,16 @@
 
 namespace lumo::client {
 
-namespace {
-// Every rights row of this system carries this company code.
-const QString kCompany = QStringLiteral("LUMO");
-} // namespace
-
 void saveGroupRights(ServerConnection& connection, qint64 group, const QList<GrantedFunction>& granted,
                      const QDate& today)
 {
     const QString day = today.toString(QStringLiteral("yyyy-MM-dd"));
     QList<BatchStatement> statements;
-    statements.append(
-        {QStringLiteral("delete from Sys_GroupFuncRight where CompanyCode=? and UserGroupNo=?"), {kCompany, group}});
+    statements.append({QStringLiteral("delete from Sys_GroupFuncRight where CompanyCode=? and UserGroupNo=?"),
+                       {RightsCompanyCode, group}});
     for (const GrantedFunction& function : granted) {
         statements.append({QStringLiteral("insert into Sys_GroupFuncRight values(?,?,?,?,?,?)"),
-                           {kCompany, group, function.nodeNo, function.objectName, function.funcItems, day}});
+                           {RightsCompanyCode, group, function.nodeNo, function.objectName, function.funcItems, day}});
     }
     executeBatch(connection, statements);
 }
@@ -27,7 +22,7 @@ void deleteUserGroup(ServerConnection& connection, qint64 group)
 {
     executeBatch(connection, {{QStringLiteral("delete from AppUserGroup where ID=?"), {group}},
                               {QStringLiteral("delete from Sys_GroupFuncRight where CompanyCode=? and UserGroupNo=?"),
-                               {kCompany, group}}});
+                               {RightsCompanyCode, group}}});
 }
 
 } // namespace lumo::client

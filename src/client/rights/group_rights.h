@@ -8,6 +8,9 @@ namespace lumo::client {
 
 class ServerConnection;
 
+// Every rights row of this system carries this company code.
+inline const QString RightsCompanyCode = QStringLiteral("LUMO");
+
 // One function a group is granted: its node in the function tree, the menu or window object it
 // opens, and the items (actions) allowed in it.
 struct GrantedFunction {

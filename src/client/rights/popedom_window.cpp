@@ -24,7 +24,6 @@ namespace lumo::client {
 
 namespace {
 
-const QString kCompany = QStringLiteral("LUMO");
 TfrmPopedom::GroupDialog g_groupDialog;
 
 void setSubtree(QTreeWidgetItem* item, Qt::CheckState state, const std::function<void(QTreeWidgetItem*)>& each)
@@ -213,7 +212,7 @@ void TfrmPopedom::loadFunctionTree()
         "select F.FuncNodeNo,F.FuncNodeName,F.PrevNodeNo,F.ObjectType,F.ObjectName,U.UserGroupNo,U.FuncItems "
         "from Sys_FuncTree_erp F left outer join (select * from Sys_GroupFuncRight where CompanyCode=? and "
         "UserGroupNo=?) U on F.FuncNodeNo=U.FuncNodeNo order by F.FuncNodeNo");
-    if (!OpenSQL(work, sql, true, {kCompany, m_groupId.toLongLong()})) {
+    if (!OpenSQL(work, sql, true, {RightsCompanyCode, m_groupId.toLongLong()})) {
         m_updating = false;
         return;
     }
