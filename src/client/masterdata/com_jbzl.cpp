@@ -130,7 +130,13 @@ QToolButton* TfrmComJbzl::addButton(const char* name, const QString& caption, QA
         button->setDefaultAction(action);
     }
     button->setText(caption);
-    ToolBar1->addWidget(button);
+    QAction* slot = ToolBar1->addWidget(button);
+    if (action) {
+        // A button shows only while its action does (统计 and 删除 start hidden).
+        const auto follow = [slot, action] { slot->setVisible(action->isVisible()); };
+        follow();
+        connect(action, &QAction::changed, slot, follow);
+    }
     return button;
 }
 

@@ -8,6 +8,7 @@
 #include "client/session/client_dataset.h"
 #include "client/session/client_settings.h"
 #include "client/session/data_helpers.h"
+#include "client/session/dataset_error.h"
 #include "client/session/grid_sort.h"
 #include "client/ui/guarded_call.h"
 #include "client/ui/message_box.h"
@@ -365,13 +366,34 @@ bool TTreeModelFrm::acSaveExecute()
         }
     }
     bool ok = true;
-    if (dsMast->ChangeCount() > 0 && dsMast->ApplyUpdates(-1) > 0) {
-        dsMast->CancelUpdates();
+    if (dsMast->ChangeCount() > 0 && !applyChanges()) {
         ok = false;
+        const UpdateStatus refused = dsMast->CurrentUpdateStatus();
+        if (refused == UpdateStatus::Modified || refused == UpdateStatus::Inserted) {
+            // The refused row goes back into edit with what was typed, keyed as before the edit,
+            // so the user can mend it or cancel.
+            const QString oldKey = OldKey;
+            dsMast->Edit();
+            OldKey = oldKey;
+        } else {
+            dsMast->CancelUpdates(); // a refused delete shows the row again
+        }
     }
     dsMastDataChange();
-    rebuildTree();
+    if (ok)
+        rebuildTree();
     return ok;
+}
+
+bool TTreeModelFrm::applyChanges()
+{
+    try {
+        return dsMast->ApplyUpdates(-1) == 0;
+    } catch (const DataSetError& error) {
+        // Nobody was there to reconcile: say why, and keep the change for the caller to put back.
+        MessageBox::error(this, QString::fromUtf8(error.what()));
+        return false;
+    }
 }
 
 void TTreeModelFrm::asCancelDSExecute()

@@ -91,6 +91,7 @@ protected:
 private:
     void buildLayout();
     void installEvents();
+    bool applyChanges(); // false when the server refused a change; it stays in the change log
 
     DataSetEvents m_savedEvents;
     bool m_prepared = false;

@@ -65,6 +65,7 @@ void TreeWindowBase::createDataSet(const QString& name, const QString& provider,
     m_own->SetRemoteServer(&module->cn());
     m_own->SetProviderName(provider);
     m_own->SetCommandText(commandText);
+    m_own->Events().OnReconcileError = &TData::ReconcileError; // refusals are reconciled as everywhere
     dsMast = m_own.get();
 }
 
@@ -266,7 +267,9 @@ TPub_ProjectFrm::TPub_ProjectFrm(QWidget* parent)
     setWindowTitle(QStringLiteral("基本资料"));
     Tree = {QStringLiteral("ItemType"), QStringLiteral("ParentCode"), QStringLiteral("TypeName")};
     TableName = QStringLiteral("pub_Project");
+    // Code lists edit only the name and the parent; the unbound editors stay out of the page.
     edNo->hide();
+    ZT->hide();
     addDetail(QStringLiteral("名    称"), edName, QStringLiteral("TypeName"));
     detailLayout->addRow(QStringLiteral("上    级"), m_parentBox);
     binder->bind(RzDBButtonEdit1, QStringLiteral("ParentName"));

@@ -142,6 +142,7 @@ private slots:
     void filterDialogEmptyListNo();
     void columnLayoutSeededFromGrid();
     void treeMoveRefusedWhenItMakesACycle();
+    void treeSaveRefusedKeepsTypedEdits();
     void codeComboFillsOnDropDown();
     void dateEditorsShowIsoDates();
     void warehouseButtonEditKeepsChosenIdsInItsHint();
@@ -178,6 +179,11 @@ void TestMasterDataWindows::listAddsEditsDeletesAndPicks()
 {
     CustomerList list(QStringLiteral("客户资料"));
     list.prepare();
+    // A toolbar button shows only while its action does: 统计 stays hidden on a plain list.
+    list.show();
+    QVERIFY(!list.btnTotal->isVisible());
+    QVERIFY(list.btnSearch->isVisible());
+    list.hide();
     ClientDataSet& kh = *list.ListDataSet;
     kh.FetchAll();
     const int before = kh.RecordCount();
@@ -489,6 +495,27 @@ void TestMasterDataWindows::treeMoveRefusedWhenItMakesACycle()
     QVERIFY(window.stDBTree1->isExpanded(kitchen));
     QVERIFY(!window.stDBTree1->isExpanded(dining));
     QVERIFY(ExecSQL(QStringLiteral("delete from BM where ID in (71, 72)")));
+}
+
+void TestMasterDataWindows::treeSaveRefusedKeepsTypedEdits()
+{
+    QVERIFY(ExecSQL(QStringLiteral("insert into BM (ID, ParentCode, MC, ZT) values (81, 1, '仓库', 0)")));
+    TDepartFrm window;
+    window.prepare();
+    window.selectNode(QStringLiteral("81"));
+    window.dsMast->Edit();
+    window.dsMast->FieldByName(QStringLiteral("MC")).SetAsString(QStringLiteral("中心仓库"));
+    // Another workstation removes the department before this one saves.
+    QVERIFY(ExecSQL(QStringLiteral("delete from BM where ID = 81")));
+    QVERIFY(!window.acSaveExecute());
+    QCOMPARE(MessageBox::lastShown().text, QStringLiteral("记录未找到或已被其他用户修改"));
+    QCOMPARE(window.dsMast->State(), DataSetState::Edit);
+    QCOMPARE(window.dsMast->FieldByName(QStringLiteral("MC")).AsString(), QStringLiteral("中心仓库"));
+    QCOMPARE(window.OldKey, QStringLiteral("81"));
+    QVERIFY(window.acSave->isEnabled());
+    window.asCancelDSExecute();
+    QCOMPARE(window.dsMast->State(), DataSetState::Browse);
+    QCOMPARE(window.dsMast->ChangeCount(), 0);
 }
 
 void TestMasterDataWindows::codeComboFillsOnDropDown()

@@ -9,6 +9,7 @@
 #include "client/session/code_tables.h"
 #include "client/session/data_helpers.h"
 #include "client/session/tdata.h"
+#include "client/ui/drop_down_hook.h"
 #include "client/ui/message_box.h"
 #include "client/ui/modal_runner.h"
 #include "client/ui/picker_keys.h"
@@ -180,6 +181,8 @@ TfrmItemEdit::TfrmItemEdit(TData& dataModule, QWidget* parent)
         TItemTypeFrm window(this);
         ModalRunner::exec(window);
     });
+    // The unit list is read again each time it drops down: another workstation may have added one.
+    callBeforeDropDown(DW, [this] { refillUnits(); });
     connect(newUnit, &QPushButton::clicked, this, [this] {
         TPub_ProjectFrm window(this);
         ModalRunner::exec(window);

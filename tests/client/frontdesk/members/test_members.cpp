@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
 #include <QtTest>
 
 using namespace lumo::client;
@@ -77,6 +78,9 @@ void TestMembers::addingACardChecksItsFields()
     QCOMPARE(list.windowTitle(), QStringLiteral("会员管理(VIP)"));
     QVERIFY(list.aDel->isVisible());
     QCOMPARE(list.aTotal->iconText(), QStringLiteral("积分设置"));
+    list.show();
+    QVERIFY(list.btnTotal->isVisible());
+    list.hide();
     const QString taken = cardsListed(*list.ListDataSet).value(0);
     QVERIFY(!taken.isEmpty());
     const QString today = m_data->GetServerDate();

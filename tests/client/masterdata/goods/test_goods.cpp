@@ -212,6 +212,14 @@ void TestGoods::minimumStockAboveMaximumIsRefused()
     TfrmHp list(*m_data);
     list.prepare();
     onDialog([](TfrmItemEdit& d) {
+        // A unit another workstation adds while the dialog is open is offered at the next drop-down.
+        QVERIFY(ExecSQL(QStringLiteral("insert into pub_Project (ItemType, ParentCode, TypeName, ZT) "
+                                       "select max(ItemType) + 1, (select ItemType from pub_Project "
+                                       "where TypeName = '计量单位'), '笼', 0 from pub_Project")));
+        QCOMPARE(d.DW->findText(QStringLiteral("笼")), -1);
+        QTest::keyClick(d.DW, Qt::Key_F4);
+        d.DW->hidePopup();
+        QVERIFY(d.DW->findText(QStringLiteral("笼")) >= 0);
         type(d.RzDBEdit_Name, QStringLiteral("库存测试"));
         d.setCategory(QStringLiteral("1"), QStringLiteral("某类"));
         d.DW->setCurrentText(QStringLiteral("份"));
