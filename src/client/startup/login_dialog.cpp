@@ -94,10 +94,9 @@ TfrmLogin::TfrmLogin(TData& dataModule, QWidget* parent)
 
 void TfrmLogin::showEvent(QShowEvent* event)
 {
-    if (!QDir(systemFolder()).exists()) {
-        m_firstStart = true;
-        QDir().mkpath(systemFolder());
-    }
+    // The folder is made once the first sign-in has loaded the demonstration data, so a first
+    // start left before anyone signed in is still a first start next time.
+    m_firstStart = !QDir(systemFolder()).exists();
     QString code = lastUserCode();
     if (code.trimmed().isEmpty())
         code = QStringLiteral("SYS");
@@ -109,7 +108,8 @@ void TfrmLogin::showEvent(QShowEvent* event)
 
 void TfrmLogin::done(int result)
 {
-    setLastUserCode(m_code->text());
+    if (result == QDialog::Accepted || !m_firstStart)
+        setLastUserCode(m_code->text());
     QDialog::done(result);
 }
 
@@ -190,9 +190,13 @@ bool TfrmLogin::signedIn(const QCborMap& user)
     }
     // The server refuses statements until someone has signed in, so the demonstration data
     // of a first start waits until now.
-    if (m_firstStart && !loadDemonstrationData()) {
-        MessageBox::error(this, QStringLiteral("加载演示数据失败！"));
-        return false;
+    if (m_firstStart) {
+        if (!loadDemonstrationData()) {
+            MessageBox::error(this, QStringLiteral("加载演示数据失败！"));
+            return false;
+        }
+        QDir().mkpath(systemFolder());
+        m_firstStart = false;
     }
     return true;
 }

@@ -197,12 +197,42 @@ private slots:
         QVERIFY(settings().CurrentUserCode.isEmpty());
     }
 
+    // A first start left at the sign-in (a wrong password, then 取消) is still a first start:
+    // the demonstration data waits for the first sign-in that succeeds.
+    void demonstrationDataWaitsForASuccessfulSignIn()
+    {
+        TData data;
+        TestServer server;
+        data.setConnection(server.connect());
+        settings().CurrentAccountNo = QStringLiteral("001");
+        writeFile(home("demo.txt"), "insert into BM (ID, MC, ParentCode) values (903, '演示三部', '0')\n");
+        {
+            TfrmLogin login(data);
+            login.show();
+            login.findChild<QLineEdit*>(QStringLiteral("edtPassword"))->setText(QStringLiteral("wrong"));
+            login.findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
+            QVERIFY(login.isVisible());
+            login.reject();
+        }
+        QVERIFY(QFile::exists(home("demo.txt")));
+        QVERIFY(!QDir(systemFolder()).exists());
+
+        TfrmLogin login(data);
+        login.show();
+        login.findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
+        QCOMPARE(login.result(), int(QDialog::Accepted));
+        QVERIFY(!QFile::exists(home("demo.txt")));
+        QVERIFY(QDir(systemFolder()).exists());
+        QCOMPARE(lumo::test::queryRows(data.cn(), QStringLiteral("select MC from BM where ID = 903")).size(), 1);
+    }
+
     void computersRememberTheirOwnCode()
     {
         TData data; // declared first: the server stops while its sessions are live
         TestServer server;
         data.setConnection(server.connect());
         settings().CurrentAccountNo = QStringLiteral("001");
+        QDir().mkpath(systemFolder()); // not a first start: that one remembers nothing until a sign-in
         const auto signInAs = [&](const QString& computer, const QString& typed) {
             setComputerNameOverride(computer);
             TfrmLogin login(data);

@@ -220,7 +220,7 @@ void TestTableBoard::filters()
     QCOMPARE(shown, expected);
     QCOMPARE(MessageBox::shown().size(), 0);
     if (control != QLatin1String("RzComboBox_House"))
-        QCOMPARE(rooms->currentIndex(), 2); // the room choice keeps showing its last selection
+        QCOMPARE(rooms->currentText(), QStringLiteral("全部")); // a state filter spans every room
 }
 
 void TestTableBoard::quickSearch_data()

@@ -446,6 +446,9 @@ void TableBoard::FilterByRoom(const QString& room)
 
 void TableBoard::FilterByState(const QString& state)
 {
+    // A state filter shows every room: the room choice says so rather than keep an old room.
+    const QSignalBlocker quiet(m_rooms);
+    m_rooms->setCurrentIndex(0);
     LoadBoard(stateQuery(state));
 }
 
