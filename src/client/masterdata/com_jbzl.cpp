@@ -272,6 +272,8 @@ void TfrmComJbzl::showEvent(QShowEvent* event)
     prepare();
     TGlobal::instance().windows().ShowWindow(1, windowTitle());
     QDialog::showEvent(event);
+    // The list is what the keys work on: arrows move, Enter opens or, in a picker, chooses.
+    DBGrid1->setFocus();
 }
 
 void TfrmComJbzl::FormCreate()
@@ -570,7 +572,7 @@ void TfrmComJbzl::keyPressEvent(QKeyEvent* event)
             return;
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            aModify->trigger();
+            guarded(this, [this] { DBGrid1DblClick(); });
             return;
         default:
             break;

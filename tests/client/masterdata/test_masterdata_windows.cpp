@@ -213,9 +213,13 @@ void TestMasterDataWindows::listAddsEditsDeletesAndPicks()
     QCOMPARE(QueryValue(QStringLiteral("select MC from KH where ID = ?"), {newId}).toString(),
              QStringLiteral("改名客户"));
 
-    // Picker mode returns the chosen row.
+    // Picker mode returns the chosen row; Enter on the list chooses as a double click does.
     list.SetSelectMode(true);
-    list.btnSelectExit->click();
+    list.show();
+    list.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&list));
+    QVERIFY(list.DBGrid1->hasFocus());
+    QTest::keyClick(list.DBGrid1, Qt::Key_Return);
     QVERIFY(list.Selected);
     QCOMPARE(list.SelectedName, QStringLiteral("改名客户"));
 

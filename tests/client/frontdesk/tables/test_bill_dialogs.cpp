@@ -188,7 +188,9 @@ void TestBillDialogs::checkoutWithMemberFreeAndPayment()
     QCOMPARE(checkout.tables().size(), 3);
     QCOMPARE(label("Label_ysje"), QStringLiteral("100"));
 
+    checkout.findChild<QPushButton*>(QStringLiteral("RzButtonEdit_VIP_Button"))->setFocus();
     checkout.chooseMember();
+    QCOMPARE(checkout.focusWidget(), pay); // Enter goes on to the payment, not back into the list
     QCOMPARE(label("Label_ZK"), QStringLiteral("0.85"));
     QCOMPARE(label("Label_JF"), QStringLiteral("12"));
     QCOMPARE(label("Label_yhje"), QStringLiteral("15"));

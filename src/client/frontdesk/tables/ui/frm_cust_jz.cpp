@@ -198,6 +198,9 @@ void TFrmCustJZ::chooseMember()
         return;
     m_amounts.chooseMember(member->name, member->discount, member->points);
     showAmounts();
+    // On to what the guest pays: Enter on the picker button would only open the list again.
+    m_pay->setFocus();
+    m_pay->selectAll();
 }
 
 void TFrmCustJZ::tickFree(bool ticked)

@@ -17,6 +17,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
@@ -167,6 +168,8 @@ void TFrmCustKD::loadLists()
             followCursor(grid, ds);
         }
         showOnly(grid, ds, {{"housemc", "房间"}, {"bh", "餐台号"}});
+        // Two short columns share the list's width rather than scroll sideways.
+        grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     }
 }
 

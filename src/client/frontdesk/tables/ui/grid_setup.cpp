@@ -5,6 +5,8 @@
 #include <QHeaderView>
 #include <QTableView>
 
+#include <algorithm>
+
 namespace lumo::client {
 
 QTableView* makeGrid(QWidget* parent, const char* name)
@@ -39,6 +41,20 @@ void showOnly(QTableView* grid, ClientDataSet& dataSet, std::initializer_list<Gr
 
 void followCursor(QTableView* grid, ClientDataSet& dataSet)
 {
+    // The row the dataset stands on is the one an action (增加, 添加) takes: the grid shows it,
+    // also after a search or a reload put the cursor back on the first row.
+    const auto showRow = [grid](int row) {
+        QAbstractItemModel* model = grid->model();
+        if (!model || row < 0 || row >= model->rowCount() || grid->currentIndex().row() == row)
+            return;
+        const int column = std::max(0, grid->currentIndex().column());
+        grid->selectionModel()->setCurrentIndex(model->index(row, column),
+                                                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    };
+    QObject::connect(&dataSet, &ClientDataSet::currentRowChanged, grid, showRow);
+    QObject::connect(&dataSet, &QAbstractItemModel::modelReset, grid,
+                     [showRow, &dataSet] { showRow(dataSet.CurrentRow()); });
+    showRow(dataSet.CurrentRow());
     QObject::connect(
         grid->selectionModel(), &QItemSelectionModel::currentRowChanged, grid, [&dataSet](const QModelIndex& current) {
             if (current.isValid() && dataSet.State() == DataSetState::Browse && current.row() < dataSet.RecordCount())
