@@ -6,6 +6,7 @@
 
 #include <memory>
 
+class QLineEdit;
 class QPushButton;
 class QStandardItemModel;
 class QTreeView;
@@ -55,7 +56,7 @@ class TfrmItemTypeEdit : public QDialog {
     Q_OBJECT
 public:
     TfrmItemTypeEdit(const QString& mode, const QString& key, const QString& text, QWidget* parent = nullptr);
-    class QLineEdit* RzEdit_Name = nullptr;
+    QLineEdit* RzEdit_Name = nullptr;
     QPushButton* btnOk_New = nullptr;
     QPushButton* btnCancel_New = nullptr;
     void btnOk_NewClick();

@@ -10,11 +10,13 @@
 #include "client/frontdesk/tables/ui/frm_cust_jz.h"
 #include "client/frontdesk/tables/ui/frm_cust_kd.h"
 #include "client/frontdesk/tables/ui/frm_cust_xf.h"
+#include "client/frontdesk/tables/ui/frm_select_price.h"
 #include "client/ui/message_box.h"
 #include "common/protocol.h"
 #include "test_server.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -58,6 +60,7 @@ private slots:
     void closingOrderingAsksBeforeDroppingLines();
     void paymentTakesDigitsAndLeavesNavigationAlone_data();
     void paymentTakesDigitsAndLeavesNavigationAlone();
+    void pricePickerTakesWholeDigits();
 
 private:
     std::unique_ptr<BillFixture> m_fx;
@@ -509,6 +512,27 @@ void TestBillDialogs::paymentTakesDigitsAndLeavesNavigationAlone()
     QCOMPARE(pay->text(), typedAfter12);
     QCOMPARE(QApplication::focusWidget() == pay, keepsFocus);
     checkout.reject();
+}
+
+void TestBillDialogs::pricePickerTakesWholeDigits()
+{
+    QString chosen;
+    TFrmSelectPrice picker(QStringLiteral("0011"), QString(),
+                           [&](const QString&, const QString& price) { chosen = price; });
+    picker.show();
+    QApplication::setActiveWindow(&picker);
+    auto* price = picker.findChild<QComboBox*>(QStringLiteral("CombPrice"));
+    price->setFocus();
+    QTest::keyClicks(price, QStringLiteral("1a2.5"));
+    QCOMPARE(price->currentText(), QStringLiteral("125"));
+    QTest::keyClick(price, Qt::Key_Backspace);
+    QCOMPARE(price->currentText(), QStringLiteral("12"));
+    // Choosing from the list still works from the keyboard; the caption stands for its price.
+    QCOMPARE(price->count(), 6);
+    QTest::keyClick(price, Qt::Key_Down);
+    QCOMPARE(price->currentText(), price->itemText(price->currentIndex()));
+    picker.accept();
+    QCOMPARE(chosen, price->itemText(price->currentIndex()).section(QStringLiteral("："), 1));
 }
 
 QTEST_MAIN(TestBillDialogs)

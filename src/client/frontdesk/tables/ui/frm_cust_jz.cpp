@@ -12,6 +12,7 @@
 #include "client/ui/button_row.h"
 #include "client/ui/message_box.h"
 #include "client/ui/picker_keys.h"
+#include "client/ui/typed_key.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -220,14 +221,10 @@ void TFrmCustJZ::tickOnAccount(bool ticked)
 bool TFrmCustJZ::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_pay && event->type() == QEvent::KeyPress) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        const QString text = key->text();
         // Only typed characters are judged: Tab, Enter, Esc, arrows and Ctrl shortcuts keep working.
-        const bool typed = text.size() == 1 && text.at(0).isPrint() &&
-                           !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
-        const bool allowed = text == QLatin1String(".") ||
-                             (text.size() == 1 && text.at(0) >= QLatin1Char('0') && text.at(0) <= QLatin1Char('9'));
-        if (typed && !allowed) {
+        const QChar typed = typedCharacter(static_cast<QKeyEvent*>(event));
+        const bool allowed = typed == QLatin1Char('.') || (typed >= QLatin1Char('0') && typed <= QLatin1Char('9'));
+        if (!typed.isNull() && !allowed) {
             QApplication::beep();
             return true;
         }

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QString>
 
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -69,7 +70,7 @@ public:
 
 private:
     ClientDataSet& m_lines;
-    class QComboBox* m_note = nullptr;
+    QComboBox* m_note = nullptr;
 };
 
 } // namespace lumo::client

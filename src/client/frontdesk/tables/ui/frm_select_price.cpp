@@ -3,6 +3,7 @@
 #include "client/frontdesk/tables/store/ordering_rules.h"
 #include "client/session/data_helpers.h"
 #include "client/ui/button_row.h"
+#include "client/ui/typed_key.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -31,7 +32,9 @@ TFrmSelectPrice::TFrmSelectPrice(const QString& goodsBH, const QString& currentP
     m_price->setEditable(true);
     m_price->setInsertPolicy(QComboBox::NoInsert);
     m_price->lineEdit()->setPlaceholderText(QStringLiteral("请选择价格"));
-    m_price->lineEdit()->installEventFilter(this);
+    // An editable combo keeps the focus and hands its keys to its line edit itself: the combo
+    // is where they can be judged.
+    m_price->installEventFilter(this);
     m_price->setCurrentText(currentPrice);
 
     auto* ok = new QPushButton(QStringLiteral("确定(&O)"), this);
@@ -81,11 +84,12 @@ TFrmSelectPrice::TFrmSelectPrice(const QString& goodsBH, const QString& currentP
 
 bool TFrmSelectPrice::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_price->lineEdit()) {
+    if (watched == m_price) {
         if (event->type() == QEvent::KeyPress) {
-            const QString text = static_cast<QKeyEvent*>(event)->text();
-            // Whole digits only: every other key, backspace and the point included, is dropped.
-            if (text.size() != 1 || !text.at(0).isDigit() || text.at(0).unicode() > '9')
+            // Whole digits only: any other character, the point included, is dropped; keys that
+            // choose from the list, edit or leave keep working.
+            const QChar typed = typedCharacter(static_cast<QKeyEvent*>(event));
+            if (!typed.isNull() && (typed < QLatin1Char('0') || typed > QLatin1Char('9')))
                 return true;
         } else if (event->type() == QEvent::FocusOut) {
             resolveCombo();
