@@ -26,11 +26,12 @@ QByteArray numberColumn(double value, int width)
     return fitWidth(" " + text, width);
 }
 
-// Name, quantity, unit price and amount: 13 + 5 + 6 + 7 bytes, the printer's 31.
-constexpr int kNameWidth = 13;
+// Name, quantity, unit price and amount: 15 + 5 + 5 + 6 bytes, the printer's 31. The name
+// field holds a blank and seven Chinese characters.
+constexpr int kNameWidth = 15;
 constexpr int kQuantityWidth = 5;
-constexpr int kPriceWidth = 6;
-constexpr int kAmountWidth = 7;
+constexpr int kPriceWidth = 5;
+constexpr int kAmountWidth = 6;
 
 } // namespace
 
@@ -63,7 +64,7 @@ QList<QByteArray> receiptLines(const QString& title, const QDateTime& printedAt,
         line("   " + toGbk(title)),
         line(stars),
         line(toGbk(QStringLiteral(" 时间:") + printedAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))),
-        line(fitWidth(toGbk(QStringLiteral(" 品名")), kNameWidth) + toGbk(QStringLiteral(" 数量 单价  金额"))),
+        line(toGbk(QStringLiteral(" 品名          数量  单价  金额"))),
         line(dashes),
     };
     double quantity = 0;
