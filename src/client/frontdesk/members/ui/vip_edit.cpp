@@ -22,30 +22,30 @@ TfrmVipEdit::TfrmVipEdit(TData& dataModule, QWidget* parent)
     setWindowTitle(QStringLiteral("会员"));
     EditCaption = QStringLiteral("会员资料");
     RzDBEdit_ID->show();
-    addRow(QStringLiteral("卡号编码："), RzDBEdit_ID);
+    addRow(QStringLiteral("卡号编码"), RzDBEdit_ID);
     bind(RzDBEdit_ID, QStringLiteral("VIPCardID"));
-    RzDBEdit_Name = addEdit("VIPName", QStringLiteral("名称："));
-    addEdit("S1", QStringLiteral("身份证："));
-    addEdit("VIPTelphone", QStringLiteral("联系电话："));
-    QLineEdit* points = addEdit("iBPile", QStringLiteral("积    分："), true);
+    RzDBEdit_Name = addEdit("VIPName", QStringLiteral("名称"));
+    addEdit("S1", QStringLiteral("身份证"));
+    addEdit("VIPTelphone", QStringLiteral("联系电话"));
+    QLineEdit* points = addEdit("iBPile", QStringLiteral("积    分"), true);
     points->setStyleSheet(QStringLiteral("background: lightgray"));
     RzDBCheckBox_IsClose = new QCheckBox(QStringLiteral("非使用中"), TabSheet_JBXX);
     RzDBCheckBox_IsClose->setObjectName(QStringLiteral("RzDBCheckBox_IsClose"));
     addRow(QString(), RzDBCheckBox_IsClose);
     bind(RzDBCheckBox_IsClose, QStringLiteral("IsClose"));
-    addEdit("nickname", QStringLiteral("昵称："));
-    addEdit("dBirthDay", QStringLiteral("出生日期："))->setPlaceholderText(QStringLiteral("yyyy-mm-dd"));
-    addEdit("dBeginDate", QStringLiteral("办卡日期："))->setPlaceholderText(QStringLiteral("yyyy-mm-dd"));
+    addEdit("nickname", QStringLiteral("昵称"));
+    addEdit("dBirthDay", QStringLiteral("出生日期"))->setPlaceholderText(QStringLiteral("yyyy-mm-dd"));
+    addEdit("dBeginDate", QStringLiteral("办卡日期"))->setPlaceholderText(QStringLiteral("yyyy-mm-dd"));
     RzDBComboBox_cCardType = new QComboBox(TabSheet_JBXX);
     RzDBComboBox_cCardType->setObjectName(QStringLiteral("RzDBComboBox_cCardType"));
     RzDBComboBox_cCardType->setEditable(true);
     RzDBComboBox_cCardType->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     RzDBComboBox_cCardType->addItems({QStringLiteral("面值卡"), QStringLiteral("积分卡"), QStringLiteral("折扣卡")});
-    addRow(QStringLiteral("卡面类型："), RzDBComboBox_cCardType);
+    addRow(QStringLiteral("卡面类型"), RzDBComboBox_cCardType);
     bind(RzDBComboBox_cCardType, QStringLiteral("cCardType"));
-    addEdit("iCardMoney", QStringLiteral("卡面面值："));
-    RzDBEdit_iDiscount = addEdit("iDiscount", QStringLiteral("折扣："));
-    addEdit("VIPAdress", QStringLiteral("联系地址："));
+    addEdit("iCardMoney", QStringLiteral("卡面面值"));
+    RzDBEdit_iDiscount = addEdit("iDiscount", QStringLiteral("折扣"));
+    addEdit("VIPAdress", QStringLiteral("联系地址"));
 }
 
 QLineEdit* TfrmVipEdit::addEdit(const char* field, const QString& caption, bool readOnly)

@@ -14,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -21,6 +22,20 @@
 namespace lumo::client {
 
 namespace {
+
+const QColor kReadOnlyGrey(240, 240, 240);
+
+class GreyColumnDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->backgroundBrush = kReadOnlyGrey;
+    }
+};
 
 const QString kTables =
     QStringLiteral("select a.*, b.mc as housemc from CY_HouseTable a inner join CY_House b on a.HouseID = b.id");
@@ -86,12 +101,11 @@ TFrmFangTaiSet::TFrmFangTaiSet(TData& dataModule, QWidget* parent)
                                            this);
     m_tables->setModel(m_tableColumns);
     layout->addWidget(m_tables, 1);
-    // The room column is for reading only: shown grey.
-    for (QTableView* grid : {m_rooms, m_tables}) {
-        QPalette grey = grid->palette();
-        grey.setColor(QPalette::Base, QColor(240, 240, 240));
-        grid->setPalette(grey);
-    }
+    // The room columns are for reading only: shown grey; the tables' own columns stay white.
+    QPalette grey = m_rooms->palette();
+    grey.setColor(QPalette::Base, kReadOnlyGrey);
+    m_rooms->setPalette(grey);
+    m_tables->setItemDelegateForColumn(0, new GreyColumnDelegate(m_tables));
 
     auto* buttons = new QVBoxLayout;
     const struct {
