@@ -71,6 +71,7 @@ private slots:
     void initTestCase();
     void schemaChangesAreRefused_data();
     void schemaChangesAreRefused();
+    void aBatchStaysOneTransactionWhateverItSays();
     void signInAndRightsReadTheRealTables();
     void engineFunctionsAreAllowListed_data();
     void engineFunctionsAreAllowListed();
@@ -149,6 +150,8 @@ void TestSessionAttacks::schemaChangesAreRefused_data()
     QTest::newRow("analyze") << "analyze";
     QTest::newRow("transaction left open") << "begin immediate";
     QTest::newRow("savepoint") << "savepoint s";
+    QTest::newRow("the server's own begin") << "BEGIN IMMEDIATE";
+    QTest::newRow("the server's own savepoint") << "SAVEPOINT apply_row";
 }
 
 void TestSessionAttacks::schemaChangesAreRefused()
@@ -158,6 +161,9 @@ void TestSessionAttacks::schemaChangesAreRefused()
     auto admin = sys();
     const qint64 before = firstInteger(*admin, objects);
     for (auto& client : {waiter(), sys()}) {
+        // The server's own transaction statements ran on this connection first: a client text
+        // equal to one of them is still judged as the client's.
+        QCOMPARE(client->call(op::ExecuteBatch, batchArgs(QStringLiteral("select 1"))).size(), 1);
         QVERIFY(!refusal(*client, op::Execute, sqlArgs(sql)).isEmpty());
         QVERIFY(!refusal(*client, op::Open, openArgs(QStringLiteral("pTmp"), sql)).isEmpty());
         QVERIFY(!refusal(*client, op::ExecuteBatch, batchArgs(sql)).isEmpty());
@@ -165,6 +171,44 @@ void TestSessionAttacks::schemaChangesAreRefused()
         QCOMPARE(client->call(op::ExecuteBatch, batchArgs(QStringLiteral("select 1"))).size(), 1);
     }
     QCOMPARE(firstInteger(*admin, objects), before);
+}
+
+// The server's own COMMIT and BEGIN ran on the connection before; the same texts in a batch are
+// the client's, refused, and the batch's first statement is rolled back with the rest.
+void TestSessionAttacks::aBatchStaysOneTransactionWhateverItSays()
+{
+    auto client = waiter();
+    const QString name = QStringLiteral("select PM from HP where ID = (select min(ID) from HP)");
+    const QString before = client->call(op::ExecuteBatch, batchArgs(name))
+                               .value(QStringLiteral("results"))
+                               .toArray()
+                               .at(1)
+                               .toMap()
+                               .value(QStringLiteral("rows"))
+                               .toArray()
+                               .at(0)
+                               .toArray()
+                               .at(0)
+                               .toString();
+    for (const char* control : {"COMMIT", "BEGIN IMMEDIATE", "ROLLBACK"}) {
+        QCborArray statements;
+        statements.append(sqlArgs(QStringLiteral("update HP set PM = 'stolen' where ID = (select min(ID) from HP)")));
+        statements.append(sqlArgs(QString::fromUtf8(control)));
+        QVERIFY(!refusal(*client, op::ExecuteBatch, args({{QStringLiteral("statements"), statements}})).isEmpty());
+    }
+    auto admin = sys();
+    QCOMPARE(admin->call(op::ExecuteBatch, batchArgs(name))
+                 .value(QStringLiteral("results"))
+                 .toArray()
+                 .at(1)
+                 .toMap()
+                 .value(QStringLiteral("rows"))
+                 .toArray()
+                 .at(0)
+                 .toArray()
+                 .at(0)
+                 .toString(),
+             before);
 }
 
 // Whatever the attacking session tried, sign-in and rights read the real tables.

@@ -282,6 +282,7 @@ Connection::Connection(Connection&& other) noexcept
     , m_compiledCheck(std::move(other.m_compiledCheck))
     , m_interruptCheck(std::move(other.m_interruptCheck))
     , m_idleStatements(std::exchange(other.m_idleStatements, {}))
+    , m_ownStatements(std::exchange(other.m_ownStatements, {}))
     , m_generation(other.m_generation)
 {
 }
@@ -291,6 +292,7 @@ Connection& Connection::operator=(Connection&& other) noexcept
     if (this != &other) {
         close();
         m_idleStatements = std::exchange(other.m_idleStatements, {});
+        m_ownStatements = std::exchange(other.m_ownStatements, {});
         // Statements still alive from the closed database must never enter the new cache.
         m_generation = std::max(m_generation, other.m_generation) + 1;
         m_db = std::exchange(other.m_db, nullptr);
@@ -311,6 +313,9 @@ Connection::~Connection()
 void Connection::close()
 {
     clearStatementCache();
+    for (sqlite3_stmt* stmt : std::as_const(m_ownStatements))
+        sqlite3_finalize(stmt);
+    m_ownStatements.clear();
     if (m_db) {
         sqlite3_close_v2(m_db);
         m_db = nullptr;
@@ -410,20 +415,32 @@ void Connection::executeCached(const QString& sql)
 {
     if (!m_db)
         throw Error(QStringLiteral("the database is not open"));
-    if (m_authorizer)
-        m_authorizer->compilingOwn = true;
-    Statement statement;
-    try {
-        statement = takeCached(sql);
-    } catch (...) {
+    // Kept apart from the statements clients compile: a client text equal to one of these
+    // must be judged as the client's, never handed the server's unchecked compilation.
+    sqlite3_stmt* stmt = m_ownStatements.value(sql);
+    if (!stmt) {
+        const QByteArray utf8 = sql.toUtf8();
+        if (m_authorizer)
+            m_authorizer->compilingOwn = true;
+        const int rc = sqlite3_prepare_v3(m_db, utf8.constData(), static_cast<int>(utf8.size()),
+                                          SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
         if (m_authorizer)
             m_authorizer->compilingOwn = false;
-        throw;
+        if (rc != SQLITE_OK || !stmt) {
+            sqlite3_finalize(stmt);
+            throwError(rc, sql);
+        }
+        m_ownStatements.insert(sql, stmt);
     }
-    if (m_authorizer)
-        m_authorizer->compilingOwn = false;
-    while (statement.step()) {
+    int rc = SQLITE_ROW;
+    while (rc == SQLITE_ROW)
+        rc = sqlite3_step(stmt);
+    if (rc != SQLITE_DONE) {
+        const QString message = fromUtf8(sqlite3_errmsg(m_db));
+        sqlite3_reset(stmt);
+        throw Error(message, rc);
     }
+    sqlite3_reset(stmt);
 }
 
 Statement Connection::takeCached(const QString& sql)

@@ -133,7 +133,7 @@ public:
     // statements keep the authorizer's verdict, so the cache is cleared whenever the authorizer
     // or the rights it reads change (statements in use then are not kept when they end).
     Statement prepareCached(const QString& sql);
-    // Runs a fixed statement of the server's own (a savepoint) from the cache, unguarded.
+    // Runs a fixed statement of the server's own (a savepoint) from a cache of its own, unguarded.
     void executeCached(const QString& sql);
     void clearStatementCache();
     // Prepares without the statement guard, for reading a query's column metadata only; kept in
@@ -178,6 +178,7 @@ private:
     // On the heap: the engine holds its address, which must survive a move of the connection.
     std::unique_ptr<InterruptCheck> m_interruptCheck;
     QMultiHash<QString, sqlite3_stmt*> m_idleStatements;
+    QHash<QString, sqlite3_stmt*> m_ownStatements; // executeCached's, never handed to a client text
     // Bumped by clearStatementCache(): statements in use then are finalized when they end.
     quint64 m_generation = 0;
 };
