@@ -178,37 +178,28 @@ void TestSessionAttacks::schemaChangesAreRefused()
 void TestSessionAttacks::aBatchStaysOneTransactionWhateverItSays()
 {
     auto client = waiter();
-    const QString name = QStringLiteral("select PM from HP where ID = (select min(ID) from HP)");
-    const QString before = client->call(op::ExecuteBatch, batchArgs(name))
-                               .value(QStringLiteral("results"))
-                               .toArray()
-                               .at(1)
-                               .toMap()
-                               .value(QStringLiteral("rows"))
-                               .toArray()
-                               .at(0)
-                               .toArray()
-                               .at(0)
-                               .toString();
+    const auto firstName = [](ServerConnection& session) {
+        const QCborMap read = session.call(
+            op::ExecuteBatch, batchArgs(QStringLiteral("select PM from HP where ID = (select min(ID) from HP)")));
+        return read.value(QStringLiteral("results"))
+            .toArray()
+            .at(1)
+            .toMap()
+            .value(QStringLiteral("rows"))
+            .toArray()
+            .at(0)
+            .toArray()
+            .at(0)
+            .toString();
+    };
+    const QString before = firstName(*client);
     for (const char* control : {"COMMIT", "BEGIN IMMEDIATE", "ROLLBACK"}) {
         QCborArray statements;
         statements.append(sqlArgs(QStringLiteral("update HP set PM = 'stolen' where ID = (select min(ID) from HP)")));
         statements.append(sqlArgs(QString::fromUtf8(control)));
         QVERIFY(!refusal(*client, op::ExecuteBatch, args({{QStringLiteral("statements"), statements}})).isEmpty());
     }
-    auto admin = sys();
-    QCOMPARE(admin->call(op::ExecuteBatch, batchArgs(name))
-                 .value(QStringLiteral("results"))
-                 .toArray()
-                 .at(1)
-                 .toMap()
-                 .value(QStringLiteral("rows"))
-                 .toArray()
-                 .at(0)
-                 .toArray()
-                 .at(0)
-                 .toString(),
-             before);
+    QCOMPARE(firstName(*sys()), before);
 }
 
 // Whatever the attacking session tried, sign-in and rights read the real tables.
