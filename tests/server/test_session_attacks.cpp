@@ -46,6 +46,12 @@ QCborMap batchArgs(const QString& sql)
     return args({{QStringLiteral("statements"), statements}});
 }
 
+// The first value of the first row of a result that carries rows.
+QString firstCell(const QCborMap& result)
+{
+    return result.value(QStringLiteral("rows")).toArray().at(0).toArray().at(0).toString();
+}
+
 // The error code of a call that must fail; fails the test when it succeeds.
 QString refusal(ServerConnection& client, const QString& opName, const QCborMap& arguments)
 {
@@ -181,16 +187,7 @@ void TestSessionAttacks::aBatchStaysOneTransactionWhateverItSays()
     const auto firstName = [](ServerConnection& session) {
         const QCborMap read = session.call(
             op::ExecuteBatch, batchArgs(QStringLiteral("select PM from HP where ID = (select min(ID) from HP)")));
-        return read.value(QStringLiteral("results"))
-            .toArray()
-            .at(1)
-            .toMap()
-            .value(QStringLiteral("rows"))
-            .toArray()
-            .at(0)
-            .toArray()
-            .at(0)
-            .toString();
+        return firstCell(read.value(QStringLiteral("results")).toArray().at(1).toMap());
     };
     const QString before = firstName(*client);
     for (const char* control : {"COMMIT", "BEGIN IMMEDIATE", "ROLLBACK"}) {
@@ -344,15 +341,7 @@ void TestSessionAttacks::systemDatabaseIsReadOnlyForClients()
     const QString listing =
         QStringLiteral("select group_concat(AccountNo) || '/' || (select count(*) from VersionInfor) from Act_LUMOSys");
     auto admin = sys();
-    auto snapshot = [&] {
-        return admin->call(op::Open, openArgs(QStringLiteral("pAccountTemp"), listing))
-            .value(QStringLiteral("rows"))
-            .toArray()
-            .at(0)
-            .toArray()
-            .at(0)
-            .toString();
-    };
+    auto snapshot = [&] { return firstCell(admin->call(op::Open, openArgs(QStringLiteral("pAccountTemp"), listing))); };
     const QString before = snapshot();
     for (auto& client : {waiter(), sys()})
         QVERIFY(!refusal(*client, opName, arguments).isEmpty());
