@@ -92,6 +92,9 @@ inline const QString Sql = QStringLiteral("sql");
 inline const QString Statements = QStringLiteral("statements");
 inline const QString Results = QStringLiteral("results");
 inline const QString RowsAffected = QStringLiteral("rowsAffected");
+// ExecuteBatch, Apply: a key the client chose for the action; a retry with the same key is
+// answered with the first reply instead of running again.
+inline const QString RequestKey = QStringLiteral("requestKey");
 // Account sets.
 inline const QString AccountNo = QStringLiteral("accountNo");
 inline const QString AccountName = QStringLiteral("accountName");

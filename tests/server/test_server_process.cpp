@@ -6,9 +6,13 @@
 #include "server/app/data_folder_init.h"
 
 #include <QCborArray>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTcpSocket>
+#include <QTemporaryFile>
+#include <QThread>
 #include <QtTest>
 
 using lumo::test::args;
@@ -24,13 +28,22 @@ public:
         m_process.setProgram(QStringLiteral(LUMO_SERVER_BINARY));
         m_process.setArguments({QStringLiteral("--data"), dataFolder, QStringLiteral("--port"), QStringLiteral("0"),
                                 QStringLiteral("--listen"), QStringLiteral("127.0.0.1"), QStringLiteral("--headless")});
-        m_process.setProcessChannelMode(QProcess::SeparateChannels);
+        // The log goes to a file: a pipe nobody reads while the test waits on a call would fill
+        // and stop the server at its next line.
+        m_log.open();
+        m_process.setStandardOutputFile(m_log.fileName());
+        m_process.setStandardErrorFile(QProcess::nullDevice());
         m_process.start();
+        m_process.waitForStarted(10000);
         static const QRegularExpression listening(QStringLiteral("listening on [^:]+:(\\d+)"));
-        QString seen;
-        while (m_port == 0 && m_process.waitForReadyRead(20000)) {
-            seen += QString::fromUtf8(m_process.readAllStandardOutput());
-            const QRegularExpressionMatch match = listening.match(seen);
+        QElapsedTimer waited;
+        waited.start();
+        while (m_port == 0 && m_process.state() != QProcess::NotRunning && waited.elapsed() < 20000) {
+            QThread::msleep(20);
+            QFile log(m_log.fileName());
+            if (!log.open(QIODevice::ReadOnly))
+                continue;
+            const QRegularExpressionMatch match = listening.match(QString::fromUtf8(log.readAll()));
             if (match.hasMatch())
                 m_port = static_cast<quint16>(match.captured(1).toUInt());
         }
@@ -56,6 +69,7 @@ public:
     }
 
 private:
+    QTemporaryFile m_log;
     QProcess m_process;
     quint16 m_port = 0;
 };
@@ -118,6 +132,8 @@ void TestServerProcess::killedMidWriteKeepsAllOrNothing()
     QFETCH(QString, kind);
     QFETCH(int, delayMs);
     qint64 before = 0;
+    const QString opName = kind == QLatin1String("batch") ? op::ExecuteBatch : op::Apply;
+    QCborMap action;
     {
         ServerProcess server(m_data);
         QVERIFY(server.port() != 0);
@@ -148,16 +164,14 @@ void TestServerProcess::killedMidWriteKeepsAllOrNothing()
                       args({{QStringLiteral("ID"), id}, {QStringLiteral("MC"), name}, {QStringLiteral("JE"), 1.5}})}}));
             }
         }
-        const QCborMap request =
-            kind == QLatin1String("batch")
-                ? lumo::protocol::encodeRequest(3, op::ExecuteBatch, args({{QStringLiteral("statements"), work}}))
-                : lumo::protocol::encodeRequest(
-                      3, op::Apply,
-                      args({{QStringLiteral("provider"), QStringLiteral("pTmp")},
-                            {QStringLiteral("commandText"), QStringLiteral("select * from Load")},
-                            {QStringLiteral("changes"), work},
-                            {QStringLiteral("maxErrors"), 0}}));
-        socket.write(lumo::protocol::encodeFrame(request));
+        action = kind == QLatin1String("batch")
+                     ? args({{QStringLiteral("statements"), work}})
+                     : args({{QStringLiteral("provider"), QStringLiteral("pTmp")},
+                             {QStringLiteral("commandText"), QStringLiteral("select * from Load")},
+                             {QStringLiteral("changes"), work},
+                             {QStringLiteral("maxErrors"), 0}});
+        action.insert(QStringLiteral("requestKey"), QStringLiteral("load-%1-%2").arg(kind).arg(delayMs));
+        socket.write(lumo::protocol::encodeFrame(lumo::protocol::encodeRequest(3, opName, action)));
         socket.waitForBytesWritten(5000);
         QTest::qWait(delayMs);
         server.kill();
@@ -170,6 +184,12 @@ void TestServerProcess::killedMidWriteKeepsAllOrNothing()
     QVERIFY2(after == before || after == before + kRows, qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(after)));
     QCOMPARE(lumo::test::queryRows(*client, QStringLiteral("pragma integrity_check")).at(0).toArray().at(0).toString(),
              QStringLiteral("ok"));
+    // The client never saw a reply: it sends the action again under the same key, and whether
+    // the first one was kept or not, the rows are there exactly once.
+    client->setTimeout(180000); // the whole load again when none was kept
+    client->call(opName, action);
+    client->call(opName, action);
+    QCOMPARE(count(*client, QStringLiteral("select count(*) from Load")), before + kRows);
 }
 
 void TestServerProcess::terminationClosesCleanly()

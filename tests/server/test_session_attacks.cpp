@@ -78,6 +78,7 @@ private slots:
     void schemaChangesAreRefused_data();
     void schemaChangesAreRefused();
     void aBatchStaysOneTransactionWhateverItSays();
+    void keyedActionsRunOnceForTheirUser();
     void signInAndRightsReadTheRealTables();
     void engineFunctionsAreAllowListed_data();
     void engineFunctionsAreAllowListed();
@@ -197,6 +198,58 @@ void TestSessionAttacks::aBatchStaysOneTransactionWhateverItSays()
         QVERIFY(!refusal(*client, op::ExecuteBatch, args({{QStringLiteral("statements"), statements}})).isEmpty());
     }
     QCOMPARE(firstName(*sys()), before);
+}
+
+// A retry under the same key is answered with the first reply; the key is the user's own, the
+// replies are nobody's to read, and an action that failed left no key behind.
+void TestSessionAttacks::keyedActionsRunOnceForTheirUser()
+{
+    auto admin = sys();
+    auto other = waiter();
+    const QString departments = QStringLiteral("select count(*) from BM where MC = '夜班'");
+    const auto keyed = [](QCborMap action, const QCborValue& key) {
+        action.insert(QStringLiteral("requestKey"), key);
+        return action;
+    };
+    const QCborMap add =
+        keyed(batchArgs(QStringLiteral("insert into BM (ID, MC, ParentCode) select max(ID) + 1, '夜班', 1 from BM")),
+              QStringLiteral("k1"));
+    const QCborMap first = admin->call(op::ExecuteBatch, add);
+    QCOMPARE(admin->call(op::ExecuteBatch, add), first);
+    QCOMPARE(firstInteger(*admin, departments), 1);
+    other->call(op::ExecuteBatch, add); // the same key is another action for another user
+    QCOMPARE(firstInteger(*admin, departments), 2);
+
+    // A failed action records nothing: the same key runs once it can.
+    QCborArray failing = add.value(QStringLiteral("statements")).toArray();
+    failing.append(sqlArgs(QStringLiteral("insert into NoSuchTable values (1)")));
+    QVERIFY(
+        !refusal(*admin, op::ExecuteBatch, keyed(args({{QStringLiteral("statements"), failing}}), QStringLiteral("k2")))
+             .isEmpty());
+    QCOMPARE(firstInteger(*admin, departments), 2);
+    admin->call(op::ExecuteBatch, keyed(add, QStringLiteral("k2")));
+    QCOMPARE(firstInteger(*admin, departments), 3);
+
+    // Apply: the second of two identical keyed applies inserts nothing.
+    QCborArray changes;
+    changes.append(args({{QStringLiteral("kind"), QStringLiteral("insert")},
+                         {QStringLiteral("new"),
+                          args({{QStringLiteral("ID"), 9901}, {QStringLiteral("MC"), QStringLiteral("夜班")}})}}));
+    const QCborMap apply = keyed(args({{QStringLiteral("provider"), QStringLiteral("pTmp")},
+                                       {QStringLiteral("commandText"), QStringLiteral("select ID, MC from BM")},
+                                       {QStringLiteral("changes"), changes},
+                                       {QStringLiteral("maxErrors"), 0}}),
+                                 QStringLiteral("k3"));
+    QCOMPARE(admin->call(op::Apply, apply), admin->call(op::Apply, apply));
+    QCOMPARE(firstInteger(*admin, departments), 4);
+
+    for (const QCborValue& bad : {QCborValue(7), QCborValue(QString()), QCborValue(QString(65, QLatin1Char('k')))})
+        QCOMPARE(refusal(*admin, op::ExecuteBatch, keyed(add, bad)), error::BadRequest);
+    for (const char* sql : {"select Reply from Lumo_RequestLog", "delete from Lumo_RequestLog",
+                            "insert into Lumo_RequestLog (UserID, RequestKey) values (1, 'k9')"}) {
+        QVERIFY(!refusal(*admin, op::Execute, sqlArgs(QString::fromUtf8(sql))).isEmpty());
+        QVERIFY(!refusal(*other, op::ExecuteBatch, batchArgs(QString::fromUtf8(sql))).isEmpty());
+    }
 }
 
 // Whatever the attacking session tried, sign-in and rights read the real tables.

@@ -443,6 +443,24 @@ void Connection::executeCached(const QString& sql)
     sqlite3_reset(stmt);
 }
 
+Statement Connection::prepareOwn(const QString& sql)
+{
+    if (!m_db)
+        throw Error(QStringLiteral("the database is not open"));
+    const QByteArray utf8 = sql.toUtf8();
+    sqlite3_stmt* stmt = nullptr;
+    if (m_authorizer)
+        m_authorizer->compilingOwn = true;
+    const int rc = sqlite3_prepare_v3(m_db, utf8.constData(), static_cast<int>(utf8.size()), 0, &stmt, nullptr);
+    if (m_authorizer)
+        m_authorizer->compilingOwn = false;
+    if (rc != SQLITE_OK || !stmt) {
+        sqlite3_finalize(stmt);
+        throwError(rc, sql);
+    }
+    return Statement(this, stmt);
+}
+
 Statement Connection::takeCached(const QString& sql)
 {
     const auto idle = m_idleStatements.find(sql);

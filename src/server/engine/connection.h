@@ -135,6 +135,9 @@ public:
     Statement prepareCached(const QString& sql);
     // Runs a fixed statement of the server's own (a savepoint) from a cache of its own, unguarded.
     void executeCached(const QString& sql);
+    // Compiles a statement of the server's own with parameters (its bookkeeping inside a client's
+    // transaction) past the guard, the authorizer and the compiled check; never cached.
+    Statement prepareOwn(const QString& sql);
     void clearStatementCache();
     // Prepares without the statement guard, for reading a query's column metadata only; kept in
     // the statement cache like prepareCached().

@@ -241,7 +241,7 @@ QCborMap applyOne(engine::Connection& db, const BaseTable& base, UpdateMode mode
 } // namespace
 
 ApplyResult applyChanges(engine::Connection& db, const QString& query, UpdateMode mode, const QCborArray& changes,
-                         int maxErrors)
+                         int maxErrors, const std::function<void(const ApplyResult&)>& beforeCommit)
 {
     ApplyResult result;
     engine::Transaction transaction(db);
@@ -273,6 +273,8 @@ ApplyResult applyChanges(engine::Connection& db, const QString& query, UpdateMod
         result.refreshed = QCborArray();
         return result; // the transaction rolls back as it goes out of scope
     }
+    if (beforeCommit)
+        beforeCommit(result);
     transaction.commit();
     return result;
 }

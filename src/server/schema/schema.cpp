@@ -20,7 +20,8 @@ using namespace detail;
 // Version 2 is the full schema. The schema itself is reconciled generically (missing tables,
 // columns and indexes); a step only does what a plain reconcile cannot, such as rewriting data.
 constexpr int kSystemVersion = 2;
-constexpr int kAccountVersion = 4; // 3: a settled bill takes no new lines; 4: clients write no passwords
+// 3: a settled bill takes no new lines; 4: clients write no passwords; 5: the replies of keyed actions
+constexpr int kAccountVersion = 5;
 
 struct MigrationStep {
     int version; // the step runs when a database is brought from below this version

@@ -78,6 +78,8 @@ std::vector<TableSpec> accountSystemTables()
         {"MaxBillNo", "TableName t, MaxNo i"},
         {"project", "id id, Pid i, Name t50, Flag i, OrderIndex t50"},
         {"Pub_Project", "ItemType id, TypeName t50, ParentCode i, ZT b, S1 t50, S2 t50, F1 f, F2 f"},
+        // The server's: the reply to every keyed action, so that a retry is answered, not run again.
+        {"Lumo_RequestLog", "UserID i, RequestKey t64, Reply bin, CreatedAt i"},
     };
 }
 
@@ -91,6 +93,8 @@ std::vector<IndexSpec> accountSystemIndexes()
         {"Sys_FuncItem", "ObjectType"},
         {"TableColumns", "TableName"},
         {"Pub_Project", "ParentCode"},
+        {"Lumo_RequestLog", "UserID,RequestKey", true},
+        {"Lumo_RequestLog", "CreatedAt"},
     };
 }
 

@@ -78,6 +78,13 @@ bool isEngineTable(const char* table)
     return oneOf(table, {"dbstat", "sqlite_dbpage", "sqlite_stmt", "sqlite_dbdata", "sqlite_dbptr"});
 }
 
+// The server's own bookkeeping (replies of keyed actions, resume tokens): no client reads or
+// writes it.
+bool isServerTable(const char* table)
+{
+    return table && sqlite3_strnicmp(table, "lumo_", 5) == 0;
+}
+
 // Before sign-in a client sees the account list and the program-update rows, nothing else.
 bool readableBeforeSignIn(const char* table)
 {
@@ -121,7 +128,7 @@ int authorizeRead(const ClientStanding& who, CompileState* state, const char* ta
 {
     if (!who.signedIn)
         return readableBeforeSignIn(table) ? SQLITE_OK : SQLITE_DENY;
-    if (isEngineTable(table))
+    if (isEngineTable(table) || isServerTable(table))
         return SQLITE_DENY;
     if (table && column && providers::isSecretColumn(QString::fromUtf8(table), QString::fromUtf8(column))) {
         state->readsSecret = true;
@@ -136,7 +143,7 @@ int authorizeWrite(const ClientStanding& who, DatabaseRole role, int action, con
         return SQLITE_OK;
     if (!who.signedIn || role == DatabaseRole::System)
         return SQLITE_DENY; // the account list and update rows change only through the server's operations
-    if (QByteArray(table ? table : "").toLower().startsWith("sqlite_"))
+    if (QByteArray(table ? table : "").toLower().startsWith("sqlite_") || isServerTable(table))
         return SQLITE_DENY;
     if (action == SQLITE_UPDATE && table && column &&
         providers::isSecretColumn(QString::fromUtf8(table), QString::fromUtf8(column)))

@@ -8,6 +8,7 @@
 #include "server/providers/result_set.h"
 #include "server/schema/schema.h"
 #include "server/session/command_guard.h"
+#include "server/session/request_journal.h"
 
 #include <QCborArray>
 #include <QDateTime>
@@ -668,14 +669,27 @@ QCborMap TDatas::apply(const QCborMap& args)
     const int maxErrors = maxErrorsValue.isInteger() ? static_cast<int>(maxErrorsValue.toInteger()) : -1;
     const QString sql = queryOf(def, args);
     engine::Connection& db = writeDbFor(def);
+    const std::optional<QString> requestKey = requestKeyOf(args);
     const auto gate = database::lockForWriting(db.path());
+    RequestJournal journal(db);
+    if (requestKey) {
+        if (std::optional<QCborMap> reply = journal.recorded(m_user->id, *requestKey))
+            return *reply;
+    }
+    const auto reply = [](const providers::ApplyResult& applied) {
+        QCborMap result;
+        result.insert(key::ErrorCount, applied.errorCount);
+        result.insert(key::Errors, applied.errors);
+        result.insert(key::Refreshed, applied.refreshed);
+        return result;
+    };
     const providers::ApplyResult applied =
-        providers::applyChanges(db, sql, def.updateMode, args.value(key::Changes).toArray(), maxErrors);
-    QCborMap result;
-    result.insert(key::ErrorCount, applied.errorCount);
-    result.insert(key::Errors, applied.errors);
-    result.insert(key::Refreshed, applied.refreshed);
-    return result;
+        providers::applyChanges(db, sql, def.updateMode, args.value(key::Changes).toArray(), maxErrors,
+                                [&](const providers::ApplyResult& committing) {
+                                    if (requestKey)
+                                        journal.record(m_user->id, *requestKey, reply(committing));
+                                });
+    return reply(applied);
 }
 
 QCborMap TDatas::execute(const QCborMap& args)
@@ -692,9 +706,15 @@ QCborMap TDatas::executeBatch(const QCborMap& args)
 {
     engine::Connection& db = accountDb();
     const QCborArray statements = args.value(key::Statements).toArray();
+    const std::optional<QString> requestKey = requestKeyOf(args);
     providers::ReplyBudget budget(m_context.limits.replyBytes);
     QCborArray results;
     const auto gate = database::lockForWriting(db.path());
+    RequestJournal journal(db);
+    if (requestKey) {
+        if (std::optional<QCborMap> reply = journal.recorded(m_user->id, *requestKey))
+            return *reply;
+    }
     engine::Transaction transaction(db);
     for (const QCborValue& item : statements) {
         const QCborMap entry = item.toMap();
@@ -711,10 +731,21 @@ QCborMap TDatas::executeBatch(const QCborMap& args)
         }
         results.append(result);
     }
-    transaction.commit();
     QCborMap result;
     result.insert(key::Results, results);
+    if (requestKey)
+        journal.record(m_user->id, *requestKey, result);
+    transaction.commit();
     return result;
+}
+
+std::optional<QString> TDatas::requestKeyOf(const QCborMap& args)
+{
+    try {
+        return RequestJournal::keyOf(args);
+    } catch (const std::invalid_argument& e) {
+        throw OpFailure{error::BadRequest, QString::fromUtf8(e.what())};
+    }
 }
 
 QCborMap TDatas::setUserPassword(const QCborMap& args)

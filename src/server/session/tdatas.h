@@ -94,6 +94,7 @@ private:
     // Connections, opened on first use.
     engine::Connection& systemDb();
     engine::Connection& accountDb();
+    std::optional<QString> requestKeyOf(const QCborMap& args);
     // Connections for cursors on the account set, kept for reuse.
     std::unique_ptr<engine::Connection> takeReader();
     void returnReader(std::unique_ptr<engine::Connection> reader);
