@@ -34,6 +34,8 @@ public:
     void deleteLine();
     void giveAway();
     void editNote();
+    // "菜品转台": the current line goes to another occupied table's open bill.
+    void moveDish();
     // "保存": one apply of every change; false (dialog stays open) on errors.
     bool save();
 
@@ -59,6 +61,7 @@ private:
     QTableView* m_goodsGrid = nullptr;
     QTreeWidget* m_tree = nullptr;
     QTableView* m_linesGrid = nullptr;
+    QPushButton* m_move = nullptr;
 };
 
 // "修改备注": the note of the current line of CY_KD.
