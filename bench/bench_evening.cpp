@@ -99,10 +99,8 @@ void mixedEvening(ServerConnection& cn, const QStringList& group, Timings* t)
     const QString& d = group.at(3);
     QString party;
     QString second;
-    timed(t ? &t->open : nullptr, [&] {
-        party = openSingle(cn, a);
-        second = openSingle(cn, b);
-    });
+    timed(t ? &t->open : nullptr, [&] { party = openSingle(cn, a); });
+    timed(t ? &t->open : nullptr, [&] { second = openSingle(cn, b); });
     timed(t ? &t->order : nullptr, [&] {
         QList<BatchStatement> lines;
         for (int i = 0; i < kLines; ++i) {
@@ -134,10 +132,8 @@ void mixedEvening(ServerConnection& cn, const QStringList& group, Timings* t)
         booking = saveReservation(cn, r, QString()).id;
     });
     timed(t ? &t->cancel : nullptr, [&] { cancelReservation(cn, booking); });
-    timed(t ? &t->checkout : nullptr, [&] {
-        settle(cn, party);
-        settle(cn, second);
-    });
+    timed(t ? &t->checkout : nullptr, [&] { settle(cn, party); });
+    timed(t ? &t->checkout : nullptr, [&] { settle(cn, second); });
 }
 
 // One evening through the client's data layer; `lines` is a CY_KD dataset on this connection.
@@ -289,11 +285,19 @@ int loadRun(int seconds, int workstations, int paceMs)
         threads.emplace_back([&, i] {
             Timings mine;
             std::unique_ptr<ServerConnection> cn;
-            try {
-                cn = server.signIn();
-            } catch (const std::exception& e) {
-                ++failures;
-                std::fprintf(stderr, "workstation %d cannot connect: %s\n", i, e.what());
+            // The server admits only so many guests at once: a till that is turned away tries again.
+            for (int attempt = 1; !cn; ++attempt) {
+                try {
+                    cn = server.signIn();
+                } catch (const std::exception& e) {
+                    if (attempt < 100) {
+                        std::this_thread::sleep_for(std::chrono::milliseconds(50 * (1 + i % 5)));
+                        continue;
+                    }
+                    ++failures;
+                    std::fprintf(stderr, "workstation %d cannot connect: %s\n", i, e.what());
+                    break;
+                }
             }
             signedIn.arrive_and_wait();
             if (!cn)

@@ -205,7 +205,7 @@ TableActionResult Action_Cust_KC(QWidget* owner, TData& data, const std::optiona
         // A save refused half-way may have left the header: nothing of an unfinished sale stays.
         if (!ordered) {
             dropTakeAway(owner, data, billNo);
-            return {};
+            return {true, billNo, {}, {}};
         }
         TFrmCustJZ checkout(data, TakeAwayTable, billNo, owner);
         if (ModalRunner::exec(checkout) != QDialog::Accepted)
@@ -215,7 +215,8 @@ TableActionResult Action_Cust_KC(QWidget* owner, TData& data, const std::optiona
         if (!billNo.isEmpty())
             dropTakeAway(owner, data, billNo);
     }
-    return {};
+    // No table changed, but the ordering dialog borrowed the board's line list: it is read again.
+    return {!billNo.isEmpty(), billNo, {}, {}};
 }
 
 } // namespace lumo::client

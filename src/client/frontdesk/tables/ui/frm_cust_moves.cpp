@@ -33,19 +33,23 @@ QLineEdit* tableEdit(const char* name, QWidget* parent)
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(QLatin1String(name));
     edit->setMaxLength(tables::BillTextLength);
+    edit->setMinimumWidth(180);
     return edit;
 }
 
-// "确定" and "取消" under the fields, as every front-desk dialog has them.
-void addButtons(TFrmRoot* dialog, QVBoxLayout* layout)
+// "确定" and "取消" under the fields, as every front-desk dialog has them. `fitted`: the dialog
+// keeps the size of its few fields.
+void addButtons(TFrmRoot* dialog, QVBoxLayout* layout, bool fitted = true)
 {
+    if (fitted)
+        layout->setSizeConstraint(QLayout::SetFixedSize);
     auto* ok = new QPushButton(QStringLiteral("确定"), dialog);
     ok->setObjectName(QStringLiteral("RzBitBtnSave"));
     auto* cancel = new QPushButton(QStringLiteral("取消"), dialog);
     cancel->setObjectName(QStringLiteral("RzBitBtnCancel"));
     QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    layout->addStretch();
+    layout->addSpacing(8);
     layout->addLayout(rightAlignedButtons({ok, cancel}));
 }
 
@@ -153,7 +157,7 @@ TFrmCustHB::TFrmCustHB(TData& dataModule, const QString& table, const QString& b
     layout->addLayout(top);
     layout->addWidget(new QLabel(QStringLiteral("请选择需要合并的餐台："), this));
     layout->addWidget(m_grid, 1);
-    addButtons(this, layout);
+    addButtons(this, layout, false);
 }
 
 void TFrmCustHB::ticked(int row)

@@ -140,6 +140,18 @@ TFrmCustXF::TFrmCustXF(TData& dataModule, const QString& table, const QString& b
     connect(&m_lines, &QAbstractItemModel::rowsRemoved, this, updateMove);
     connect(&m_lines, &QAbstractItemModel::modelReset, this, updateMove);
     updateMove();
+    showLineColumns();
+}
+
+TFrmCustXF::~TFrmCustXF()
+{
+    m_goodsGrid->setModel(nullptr);
+    m_linesGrid->setModel(nullptr);
+    m_goods.Close();
+}
+
+void TFrmCustXF::showLineColumns()
+{
     showOnly(m_linesGrid, m_lines,
              {{"CTBH", "餐台号", 50},
               {"aPM", "商品名称", 100},
@@ -150,13 +162,6 @@ TFrmCustXF::TFrmCustXF(TData& dataModule, const QString& table, const QString& b
               {"cJE", "金额", 52},
               {"RQ", "消费时间", 132},
               {"S1", "备注", 64}});
-}
-
-TFrmCustXF::~TFrmCustXF()
-{
-    m_goodsGrid->setModel(nullptr);
-    m_linesGrid->setModel(nullptr);
-    m_goods.Close();
 }
 
 // Reopening the goods gives the grid a fresh set of columns: they are chosen and captioned again.
@@ -318,6 +323,7 @@ void TFrmCustXF::moveDish()
             return;
         // Read back as stored, so the line carries the ID the server gave it.
         openInto(m_lines, tableLinesSql(), {m_billNo, m_table});
+        showLineColumns();
         m_lines.SetRecNo(current);
     }
     const qint64 lineId = m_lines.FieldByName(QStringLiteral("ID")).AsInteger();
@@ -339,6 +345,7 @@ void TFrmCustXF::moveDish()
         return;
     }
     openInto(m_lines, tableLinesSql(), {m_billNo, m_table});
+    showLineColumns();
 }
 
 void TFrmCustXF::reject()

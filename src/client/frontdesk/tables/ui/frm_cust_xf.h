@@ -29,6 +29,8 @@ public:
 
     void search(const QString& text);
     void showGoodsColumns();
+    // Reopening the lines gives the grid fresh columns too.
+    void showLineColumns();
     // Adds the current goods row with the quantity typed; false when nothing was added.
     bool addLine();
     void deleteLine();

@@ -177,6 +177,7 @@ TfrmYDEdit::TfrmYDEdit(TData& dataModule, QWidget* parent)
     addRow(QStringLiteral("预抵时间："), dateTimeRow(TabSheet_JBXX, RzDateEdit_DD, RzTimeEdit_DD, "DD"));
     RzComboBox_House = new QComboBox(TabSheet_JBXX);
     RzComboBox_House->setObjectName(QStringLiteral("RzComboBox_House"));
+    RzComboBox_House->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     addRow(QStringLiteral("预定房间："), RzComboBox_House);
     RzComboBox_Table = new TableCombo(TabSheet_JBXX, [this] {
         if (RzComboBox_House->currentText().isEmpty()) {
@@ -187,6 +188,7 @@ TfrmYDEdit::TfrmYDEdit(TData& dataModule, QWidget* parent)
         return true;
     });
     RzComboBox_Table->setObjectName(QStringLiteral("RzComboBox_Table"));
+    RzComboBox_Table->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     RzComboBox_Table->setEditable(true);
     RzComboBox_Table->lineEdit()->setMaxLength(tables::BillTextLength);
     addRow(QStringLiteral("预定餐桌："), RzComboBox_Table);
