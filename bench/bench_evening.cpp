@@ -3,6 +3,9 @@
 // (`bench_evening --load [seconds] [--pace ms]`, or LUMO_LOAD_SECONDS; 60 s by default) that
 // reports flows per second and latency per action, then checks that no bill number repeats, that
 // every settled bill's JE is the sum of its lines and that every table of a settled bill is free.
+// In the load run each flow is a mixed evening on the workstation's own four tables: besides
+// open, order and checkout, the party moves table, a second party merges into its bill and is
+// split off again, a dish goes across, and a table is reserved and the booking cancelled.
 // Without --pace every workstation starts its next evening at once, which measures the server
 // saturated (latency is then mostly queueing); with --pace each starts one every `ms`, closer to
 // a waiter at a till.
@@ -11,6 +14,8 @@
 #include "client/frontdesk/tables/store/bill_opening.h"
 #include "client/frontdesk/tables/store/checkout_rules.h"
 #include "client/frontdesk/tables/store/ordering_rules.h"
+#include "client/frontdesk/tables/store/reservations.h"
+#include "client/frontdesk/tables/store/table_moves.h"
 #include "client/session/client_dataset.h"
 #include "client/session/server_connection.h"
 #include "common/protocol.h"
@@ -36,36 +41,118 @@ namespace engine = lumo::server::engine;
 namespace {
 
 constexpr int kLines = 8;
+const QString kLineTime = QStringLiteral("2024-03-05 18:00:00");
 const QString kCounterSql =
     QStringLiteral("INSERT INTO MaxBillNo (TableName, MaxNo) VALUES (?, 2) ON CONFLICT(TableName) "
                    "DO UPDATE SET MaxNo = max(ifnull(MaxNo, 0), 1) + 1 RETURNING MaxNo - 1");
 
 struct Timings {
     std::vector<double> open, order, checkout; // ms
+    std::vector<double> change, merge, split, dish, reserve, cancel;
 };
 
-// One evening through the client's data layer; `lines` is a CY_KD dataset on this connection.
-void clientEvening(ServerConnection& cn, ClientDataSet& lines, const QString& table, Timings* timings)
+// Runs `step` and adds its duration to `into` (ms).
+template <typename Fn> void timed(std::vector<double>* into, Fn&& step)
 {
     QElapsedTimer clock;
     clock.start();
+    step();
+    if (into)
+        into->push_back(double(clock.nsecsElapsed()) / 1e6);
+}
+
+QString openSingle(ServerConnection& cn, const QString& table)
+{
     BillOpening opening;
     opening.openedAt = cn.callValue(lumo::protocol::op::GetServerDateTime).toString();
     opening.billNo = newBillNumber(cn, opening.openedAt);
     opening.mainTable = table;
     opening.tables = {table};
     openBill(cn, opening);
+    return opening.billNo;
+}
+
+void settle(ServerConnection& cn, const QString& billNo)
+{
+    CheckoutAmounts amounts;
+    amounts.start(amountDueText(cn, billNo));
+    settleBill(cn, settlementOf(billNo, amounts, 0));
+}
+
+// The tables of workstation i: the party's, the second party's, the one they move to, the booked.
+QStringList groupOf(int i)
+{
+    QStringList group;
+    for (const char* prefix : {"L", "M", "N", "P"})
+        group.append(QLatin1String(prefix) + QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0')));
+    return group;
+}
+
+// A mixed evening over the group: open and order at A; B opens; A's party moves to C; B merges
+// into their bill and is split off again; a dish of the party goes to B; D is reserved and the
+// booking cancelled; both bills are settled.
+void mixedEvening(ServerConnection& cn, const QStringList& group, Timings* t)
+{
+    const QString& a = group.at(0);
+    const QString& b = group.at(1);
+    const QString& c = group.at(2);
+    const QString& d = group.at(3);
+    QString party;
+    QString second;
+    timed(t ? &t->open : nullptr, [&] { party = openSingle(cn, a); });
+    timed(t ? &t->open : nullptr, [&] { second = openSingle(cn, b); });
+    timed(t ? &t->order : nullptr, [&] {
+        QList<BatchStatement> lines;
+        for (int i = 0; i < kLines; ++i) {
+            const QString& table = i < kLines - 2 ? a : b;
+            lines.append({QStringLiteral("INSERT INTO CY_KD (DJBH, CTBH, RQ, HPID, SL, DJ, NSL) "
+                                         "VALUES (?, ?, ?, ?, ?, ?, 1)"),
+                          {table == a ? party : second, table, kLineTime, i + 1, 1 + i % 3, 12.5 + i}});
+        }
+        runBatch(cn, lines);
+    });
+    timed(t ? &t->change : nullptr, [&] { changeTable(cn, {party, a, c}); });
+    timed(t ? &t->merge : nullptr, [&] { mergeBills(cn, {b, second, c, party}); });
+    timed(t ? &t->split : nullptr, [&] {
+        BillSplit split{b, party, QString(), cn.callValue(lumo::protocol::op::GetServerDateTime).toString(), {}};
+        split.newBill = newBillNumber(cn, split.openedAt);
+        splitBill(cn, split);
+        second = split.newBill;
+    });
+    timed(t ? &t->dish : nullptr, [&] {
+        const QCborArray rows =
+            lumo::test::queryRows(cn, QStringLiteral("select min(ID) from CY_KD where DJBH = ?"), {party});
+        transferDish(cn, {rows.at(0).toArray().at(0).toInteger(), party, b});
+    });
+    qint64 booking = 0;
+    timed(t ? &t->reserve : nullptr, [&] {
+        Reservation r;
+        r.name = QStringLiteral("压测");
+        r.table = d;
+        booking = saveReservation(cn, r, QString()).id;
+    });
+    timed(t ? &t->cancel : nullptr, [&] { cancelReservation(cn, booking); });
+    timed(t ? &t->checkout : nullptr, [&] { settle(cn, party); });
+    timed(t ? &t->checkout : nullptr, [&] { settle(cn, second); });
+}
+
+// One evening through the client's data layer; `lines` is a CY_KD dataset on this connection.
+void clientEvening(ServerConnection& cn, ClientDataSet& lines, const QString& table, Timings* timings)
+{
+    QElapsedTimer clock;
+    clock.start();
+    const QString billNo = openSingle(cn, table);
     const qint64 opened = clock.nsecsElapsed();
 
     lines.Close();
     lines.SetCommandText(tableLinesSql());
-    lines.SetParams({opening.billNo, table});
+    lines.SetParams({billNo, table});
     lines.Open();
     for (int i = 0; i < kLines; ++i) {
         lines.Append();
-        lines.FieldByName(QStringLiteral("DJBH")).SetAsString(opening.billNo);
+        lines.FieldByName(QStringLiteral("DJBH")).SetAsString(billNo);
         lines.FieldByName(QStringLiteral("CTBH")).SetAsString(table);
-        lines.FieldByName(QStringLiteral("RQ")).SetAsString(opening.openedAt);
+        lines.FieldByName(QStringLiteral("RQ")).SetAsString(kLineTime);
         lines.FieldByName(QStringLiteral("HPID")).SetAsInteger(i + 1);
         lines.FieldByName(QStringLiteral("SL")).SetAsFloat(1 + i % 3);
         lines.FieldByName(QStringLiteral("DJ")).SetAsFloat(12.5 + i);
@@ -76,9 +163,7 @@ void clientEvening(ServerConnection& cn, ClientDataSet& lines, const QString& ta
         throw std::runtime_error("lines refused");
     const qint64 ordered = clock.nsecsElapsed();
 
-    CheckoutAmounts amounts;
-    amounts.start(amountDueText(cn, opening.billNo));
-    settleBill(cn, settlementOf(opening.billNo, amounts, 0));
+    settle(cn, billNo);
     const qint64 settled = clock.nsecsElapsed();
     if (timings) {
         timings->open.push_back(double(opened) / 1e6);
@@ -165,16 +250,26 @@ double percentile(std::vector<double> values, double p)
     return values[std::min(values.size() - 1, size_t(p * double(values.size())))];
 }
 
+// Each action's timings in `to` beside the same action's in `from`, in the order they are reported.
+std::vector<std::pair<std::vector<double>*, std::vector<double>*>> actionsOf(Timings& to, Timings& from)
+{
+    return {{&to.open, &from.open},       {&to.order, &from.order},   {&to.change, &from.change},
+            {&to.merge, &from.merge},     {&to.split, &from.split},   {&to.dish, &from.dish},
+            {&to.reserve, &from.reserve}, {&to.cancel, &from.cancel}, {&to.checkout, &from.checkout}};
+}
+
 int loadRun(int seconds, int workstations, int paceMs)
 {
     lumo::test::TestServer server;
     auto admin = server.signIn();
     QList<BatchStatement> tables;
     for (int i = 1; i <= workstations; ++i) {
-        tables.append(
-            {QStringLiteral("INSERT INTO CY_HouseTable (ID, HouseID, BH, Status, LowAmount, SL) VALUES (?, 1, ?, "
-                            "'空闲', 0, 4)"),
-             {1000 + i, QStringLiteral("L%1").arg(i, 2, 10, QLatin1Char('0'))}});
+        const QStringList group = groupOf(i);
+        for (int k = 0; k < group.size(); ++k) {
+            tables.append({QStringLiteral("INSERT INTO CY_HouseTable (ID, HouseID, BH, Status, LowAmount, SL) "
+                                          "VALUES (?, 1, ?, '空闲', 0, 4)"),
+                           {1000 + i * 4 + k, group.at(k)}});
+        }
     }
     runBatch(*admin, tables);
 
@@ -190,19 +285,24 @@ int loadRun(int seconds, int workstations, int paceMs)
         threads.emplace_back([&, i] {
             Timings mine;
             std::unique_ptr<ServerConnection> cn;
-            try {
-                cn = server.signIn();
-            } catch (const std::exception& e) {
-                ++failures;
-                std::fprintf(stderr, "workstation %d cannot connect: %s\n", i, e.what());
+            // The server admits only so many guests at once: a till that is turned away tries again.
+            for (int attempt = 1; !cn; ++attempt) {
+                try {
+                    cn = server.signIn();
+                } catch (const std::exception& e) {
+                    if (attempt < 100) {
+                        std::this_thread::sleep_for(std::chrono::milliseconds(50 * (1 + i % 5)));
+                        continue;
+                    }
+                    ++failures;
+                    std::fprintf(stderr, "workstation %d cannot connect: %s\n", i, e.what());
+                    break;
+                }
             }
             signedIn.arrive_and_wait();
             if (!cn)
                 return;
-            ClientDataSet lines(QStringLiteral("CY_KD"));
-            lines.SetRemoteServer(cn.get());
-            lines.SetProviderName(QStringLiteral("pCY_KD"));
-            const QString table = QStringLiteral("L%1").arg(i, 2, 10, QLatin1Char('0'));
+            const QStringList group = groupOf(i);
             // Paced workstations start at different moments, as tills do.
             auto next = std::chrono::steady_clock::now() + std::chrono::milliseconds(paceMs * i / workstations);
             while (!stop.load()) {
@@ -211,7 +311,7 @@ int loadRun(int seconds, int workstations, int paceMs)
                     next += std::chrono::milliseconds(paceMs);
                 }
                 try {
-                    clientEvening(*cn, lines, table, &mine);
+                    mixedEvening(*cn, group, &mine);
                     ++flows;
                 } catch (const std::exception& e) {
                     ++failures;
@@ -219,8 +319,7 @@ int loadRun(int seconds, int workstations, int paceMs)
                 }
             }
             std::lock_guard lock(merge);
-            for (auto [to, from] : {std::pair{&all.open, &mine.open}, std::pair{&all.order, &mine.order},
-                                    std::pair{&all.checkout, &mine.checkout}})
+            for (auto [to, from] : actionsOf(all, mine))
                 to->insert(to->end(), from->begin(), from->end());
         });
     }
@@ -236,9 +335,13 @@ int loadRun(int seconds, int workstations, int paceMs)
     std::printf("load: %d workstations, %s, %.1f s, %d flows (%.1f flows/s), %d failures\n", workstations,
                 paceMs > 0 ? qPrintable(QStringLiteral("one evening each every %1 ms").arg(paceMs)) : "no pause",
                 elapsed, flows.load(), flows.load() / elapsed, failures.load());
-    for (const auto& [name, values] :
-         {std::pair{"open", &all.open}, std::pair{"order", &all.order}, std::pair{"checkout", &all.checkout}})
-        std::printf("  %-8s p50 %7.1f ms   p99 %7.1f ms\n", name, percentile(*values, 0.5), percentile(*values, 0.99));
+    static const char* const names[] = {"open", "order",   "change", "merge",   "split",
+                                        "dish", "reserve", "cancel", "checkout"};
+    int n = 0;
+    for (auto [values, unused] : actionsOf(all, all)) {
+        std::printf("  %-8s p50 %7.1f ms   p99 %7.1f ms\n", names[n++], percentile(*values, 0.5),
+                    percentile(*values, 0.99));
+    }
 
     const auto count = [&](const char* sql) {
         return lumo::test::queryRows(*admin, QString::fromUtf8(sql)).at(0).toArray().at(0).toInteger();
@@ -249,12 +352,26 @@ int loadRun(int seconds, int workstations, int paceMs)
               "ifnull((select sum(DJ*SL*NSL) from CY_KD k where k.DJBH = z.DJBH), 0)) > 0.000001");
     const qint64 heldTables = count("select count(*) from CY_HouseTable t inner join CY_KDZB z on z.DJBH = t.DJBH "
                                     "where z.Status <> ''");
-    const qint64 openLoadTables = count("select count(*) from CY_HouseTable where BH like 'L%' and Status <> '空闲'");
+    const qint64 openLoadTables = count("select count(*) from CY_HouseTable where ID > 1000 and Status <> '空闲'");
+    const qint64 orphanLines =
+        count("select count(*) from CY_KD k where not exists (select 1 from CY_KDZB z where z.DJBH = k.DJBH)");
+    const qint64 strayTables =
+        count("select count(*) from CY_HouseTable t where (t.Status = '占用' and (not exists (select 1 from CY_KDZB z "
+              "where z.DJBH = t.DJBH and ifnull(z.Status, '') = '') or not exists (select 1 from CY_HouseTable m "
+              "where m.BH = t.MasterBH and m.DJBH = t.DJBH))) or (t.Status <> '占用' and ifnull(t.DJBH, '') <> '')");
+    const qint64 bookedWithoutBooking =
+        count("select count(*) from CY_HouseTable t where t.Status = '预订' and not exists (select 1 from CY_YD y "
+              "where y.F_HouseTableName = t.BH and y.S1 = '预订')");
     std::printf("checks: repeated bill numbers %lld, settled bills with JE other than their lines %lld, tables still "
-                "held by settled bills %lld, load tables not free %lld\n",
+                "held by settled bills %lld, load tables not free %lld, lines without a bill %lld, tables outside "
+                "their bill %lld, reserved tables without a booking %lld\n",
                 static_cast<long long>(repeated), static_cast<long long>(wrongTotals),
-                static_cast<long long>(heldTables), static_cast<long long>(openLoadTables));
-    return repeated == 0 && wrongTotals == 0 && heldTables == 0 && openLoadTables == 0 && failures == 0 ? 0 : 1;
+                static_cast<long long>(heldTables), static_cast<long long>(openLoadTables),
+                static_cast<long long>(orphanLines), static_cast<long long>(strayTables),
+                static_cast<long long>(bookedWithoutBooking));
+    const bool whole = orphanLines == 0 && strayTables == 0 && bookedWithoutBooking == 0;
+    return repeated == 0 && wrongTotals == 0 && heldTables == 0 && openLoadTables == 0 && whole && failures == 0 ? 0
+                                                                                                                 : 1;
 }
 
 } // namespace

@@ -163,8 +163,8 @@ private slots:
         becomeUser(data, server, QStringLiteral("SYS"));
         TfrmMain main(data);
 
-        main.findChild<QAction*>(QStringLiteral("menuCust_YD"))->trigger();
-        QVERIFY(MessageBox::lastShown().text.contains(QStringLiteral("预定管理")));
+        main.findChild<QAction*>(QStringLiteral("menuTJ_day"))->trigger();
+        QVERIFY(MessageBox::lastShown().text.contains(QStringLiteral("日营业查询")));
 
         int opened = 0;
         registerCommand(QStringLiteral("TFrmRptXS_JZD"), [&](QWidget* owner, TData&) {

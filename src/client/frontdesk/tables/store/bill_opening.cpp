@@ -17,6 +17,11 @@ QList<BatchStatement> billOpeningStatements(const BillOpening& opening)
         statements.append({QStringLiteral("UPDATE CY_KDZB SET BKSL = ?, ServerName = ?, BZ = ? WHERE DJBH = ?"),
                            {opening.guests, opening.waiter, opening.note, opening.billNo}});
     }
+    // A reserved main table: its booking is taken up with the opening, so a cancelled opening keeps it.
+    statements.append(
+        {QStringLiteral("UPDATE CY_YD SET S1 = ? WHERE F_HouseTableName = ? AND S1 = ? AND EXISTS "
+                        "(SELECT 1 FROM CY_HouseTable WHERE BH = ? AND Status = ?)"),
+         {tables::BookingOpened, opening.mainTable, tables::BookingWaiting, opening.mainTable, tables::TableReserved}});
     QStringList marks;
     QVariantList tables;
     for (const QString& table : opening.tables) {
@@ -41,12 +46,6 @@ QList<BatchStatement> billOpeningStatements(const BillOpening& opening)
 void openBill(ServerConnection& connection, const BillOpening& opening)
 {
     runBatch(connection, billOpeningStatements(opening));
-}
-
-void takeUpReservation(ServerConnection& connection, const QString& table)
-{
-    runBatch(connection, {{QStringLiteral("UPDATE CY_YD SET S1 = ? WHERE F_HouseTableName = ? AND S1 = ?"),
-                           {tables::BookingOpened, table, tables::BookingWaiting}}});
 }
 
 QString tableTakenMessage()

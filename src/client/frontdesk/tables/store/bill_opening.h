@@ -25,9 +25,10 @@ struct BillOpening {
 
 inline const QString kTableTakenReason = QStringLiteral("table-taken");
 
-// One transaction: the header, then each table set occupied with this bill, but only while it
-// is still free or reserved (another workstation may have opened it meanwhile), and a check
-// that every table took the bill; otherwise nothing is written.
+// One transaction: the header, the booking of a reserved main table taken up, then each table set
+// occupied with this bill, but only while it is still free or reserved (another workstation may
+// have opened it meanwhile), and a check that every table took the bill; otherwise nothing is
+// written.
 QList<BatchStatement> billOpeningStatements(const BillOpening& opening);
 // Throws BatchRefused(kTableTakenReason) when a table was taken, ServerError otherwise.
 void openBill(ServerConnection& connection, const BillOpening& opening);
@@ -37,8 +38,5 @@ QString tableTakenMessage();
 
 // "CY" + yyyy + MM + running number, from the counter "CYKD" + yyyy + MM (the counter advances).
 QString newBillNumber(ServerConnection& connection, const QString& openedAt);
-
-// "顾客开单" on a reserved table: its waiting reservations are marked as opened.
-void takeUpReservation(ServerConnection& connection, const QString& table);
 
 } // namespace lumo::client

@@ -1,8 +1,11 @@
 #include "client/frontdesk/tables/ui/frm_cust_xf.h"
 
 #include "client/frontdesk/tables/store/states.h"
+#include "client/frontdesk/tables/store/table_moves.h"
 #include "client/frontdesk/tables/store/tables_data.h"
 #include "client/frontdesk/tables/store/typed_numbers.h"
+#include "client/frontdesk/tables/ui/frm_cust_moves.h"
+#include "client/session/client_settings.h"
 #include "client/ui/modal_runner.h"
 
 #include "client/frontdesk/tables/store/ordering_rules.h"
@@ -45,7 +48,7 @@ TFrmCustXF::TFrmCustXF(TData& dataModule, const QString& table, const QString& b
     , m_lines(TablesData(dataModule).billLines())
 {
     setObjectName(QStringLiteral("TFrmCustXF"));
-    setWindowTitle(table == QLatin1String("外卖") ? QStringLiteral("快餐外卖") : QStringLiteral("增加消费"));
+    setWindowTitle(table == TakeAwayTable ? QStringLiteral("快餐外卖") : QStringLiteral("增加消费"));
     setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     // Wide enough for every column of the lines, 备注 included, on a 1024-pixel screen.
     resize(980, 560);
@@ -82,17 +85,15 @@ TFrmCustXF::TFrmCustXF(TData& dataModule, const QString& table, const QString& b
     tableLabel->setObjectName(QStringLiteral("Label4"));
     auto* remove = button(this, "RzBitBtn_Delete", QStringLiteral("删除菜品"));
     auto* gift = button(this, "RzBitBtn_ZS", QStringLiteral("顾客赠菜"));
-    auto* move = button(this, "RzBitBtn_ZT", QStringLiteral("菜品转台"));
-    move->setEnabled(false); // moving dishes between tables belongs to the table-moving commands
+    m_move = button(this, "RzBitBtn_ZT", QStringLiteral("菜品转台"));
     auto* note = button(this, "RzBitBtn_BZ", QStringLiteral("菜品备注"));
     auto* lineButtons = new QHBoxLayout;
     lineButtons->addWidget(tableLabel);
     lineButtons->addStretch();
-    for (QPushButton* b : {remove, gift, move, note})
+    for (QPushButton* b : {remove, gift, m_move, note})
         lineButtons->addWidget(b);
     m_linesGrid = makeGrid(this, "DBGridEh1");
-    auto* ok =
-        button(this, "RzBitBtnSave", table == QLatin1String("外卖") ? QStringLiteral("结账") : QStringLiteral("保存"));
+    auto* ok = button(this, "RzBitBtnSave", table == TakeAwayTable ? QStringLiteral("结账") : QStringLiteral("保存"));
     auto* cancel = button(this, "RzBitBtnCancel", QStringLiteral("取消"));
     auto* closeRow = new QHBoxLayout;
     closeRow->addStretch();
@@ -113,6 +114,7 @@ TFrmCustXF::TFrmCustXF(TData& dataModule, const QString& table, const QString& b
     connect(remove, &QPushButton::clicked, this, &TFrmCustXF::deleteLine);
     connect(gift, &QPushButton::clicked, this, &TFrmCustXF::giveAway);
     connect(note, &QPushButton::clicked, this, &TFrmCustXF::editNote);
+    connect(m_move, &QPushButton::clicked, this, &TFrmCustXF::moveDish);
     connect(m_linesGrid, &QTableView::doubleClicked, this, &TFrmCustXF::editNote);
     connect(m_tree, &QTreeWidget::itemDoubleClicked, this, &TFrmCustXF::treeDoubleClicked);
     connect(m_pages, &QTabWidget::currentChanged, this, [this](int page) {
@@ -132,6 +134,24 @@ TFrmCustXF::TFrmCustXF(TData& dataModule, const QString& table, const QString& b
     openInto(m_lines, tableLinesSql(), {m_billNo, m_table});
     m_linesGrid->setModel(&m_lines);
     followCursor(m_linesGrid, m_lines);
+    // A take-away's dishes have no table to leave; a table's can go once there is one.
+    const auto updateMove = [this] { m_move->setEnabled(m_table != TakeAwayTable && m_lines.RecordCount() > 0); };
+    connect(&m_lines, &QAbstractItemModel::rowsInserted, this, updateMove);
+    connect(&m_lines, &QAbstractItemModel::rowsRemoved, this, updateMove);
+    connect(&m_lines, &QAbstractItemModel::modelReset, this, updateMove);
+    updateMove();
+    showLineColumns();
+}
+
+TFrmCustXF::~TFrmCustXF()
+{
+    m_goodsGrid->setModel(nullptr);
+    m_linesGrid->setModel(nullptr);
+    m_goods.Close();
+}
+
+void TFrmCustXF::showLineColumns()
+{
     showOnly(m_linesGrid, m_lines,
              {{"CTBH", "餐台号", 50},
               {"aPM", "商品名称", 100},
@@ -142,13 +162,6 @@ TFrmCustXF::TFrmCustXF(TData& dataModule, const QString& table, const QString& b
               {"cJE", "金额", 52},
               {"RQ", "消费时间", 132},
               {"S1", "备注", 64}});
-}
-
-TFrmCustXF::~TFrmCustXF()
-{
-    m_goodsGrid->setModel(nullptr);
-    m_linesGrid->setModel(nullptr);
-    m_goods.Close();
 }
 
 // Reopening the goods gives the grid a fresh set of columns: they are chosen and captioned again.
@@ -279,6 +292,11 @@ void TFrmCustXF::editNote()
 bool TFrmCustXF::save()
 {
     try {
+        // The header goes first: lines never wait on the server without their bill.
+        if (m_table == TakeAwayTable) {
+            runBatch(m_data.cn(),
+                     takeAwayHeaderStatements(m_billNo, m_data.GetServerDateTime(), settings().CurrentUserName));
+        }
         if (m_lines.ChangeCount() > 0 && m_lines.ApplyUpdates(0) > 0) {
             MessageBox::warning(this, QStringLiteral("提示"), QStringLiteral("保存失败！"));
             return false;
@@ -289,6 +307,45 @@ bool TFrmCustXF::save()
         return false;
     }
     return true;
+}
+
+void TFrmCustXF::moveDish()
+{
+    if (!m_lines.Active() || m_lines.IsEmpty())
+        return;
+    // The dish must be on the server before it can move; what was added meanwhile is kept too.
+    const bool unsaved = m_lines.State() != DataSetState::Browse || m_lines.ChangeCount() > 0;
+    if (unsaved) {
+        if (m_lines.State() != DataSetState::Browse)
+            m_lines.Post();
+        const int current = m_lines.RecNo();
+        if (!save())
+            return;
+        // Read back as stored, so the line carries the ID the server gave it.
+        openInto(m_lines, tableLinesSql(), {m_billNo, m_table});
+        showLineColumns();
+        m_lines.SetRecNo(current);
+    }
+    const qint64 lineId = m_lines.FieldByName(QStringLiteral("ID")).AsInteger();
+    if (lineId <= 0) {
+        MessageBox::warning(this, QStringLiteral("提示"), QStringLiteral("请先保存该菜品，再转台！"));
+        return;
+    }
+    TFrmCustZT dialog(m_data, m_table, m_billNo, m_lines.FieldByName(QStringLiteral("cJE")).AsString(),
+                      m_lines.FieldByName(QStringLiteral("aPM")).AsString(), this);
+    if (ModalRunner::exec(dialog) != QDialog::Accepted)
+        return;
+    try {
+        transferDish(m_data.cn(), {lineId, m_billNo, dialog.target()});
+    } catch (const BatchRefused& refused) {
+        MessageBox::warning(this, QStringLiteral("提示"), moveRefusalMessage(refused.reason()));
+        return;
+    } catch (const std::exception& e) {
+        MessageBox::error(this, QString::fromStdString(e.what()));
+        return;
+    }
+    openInto(m_lines, tableLinesSql(), {m_billNo, m_table});
+    showLineColumns();
 }
 
 void TFrmCustXF::reject()

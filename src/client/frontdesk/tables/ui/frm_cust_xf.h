@@ -29,11 +29,15 @@ public:
 
     void search(const QString& text);
     void showGoodsColumns();
+    // Reopening the lines gives the grid fresh columns too.
+    void showLineColumns();
     // Adds the current goods row with the quantity typed; false when nothing was added.
     bool addLine();
     void deleteLine();
     void giveAway();
     void editNote();
+    // "菜品转台": the current line goes to another occupied table's open bill.
+    void moveDish();
     // "保存": one apply of every change; false (dialog stays open) on errors.
     bool save();
 
@@ -59,6 +63,7 @@ private:
     QTableView* m_goodsGrid = nullptr;
     QTreeWidget* m_tree = nullptr;
     QTableView* m_linesGrid = nullptr;
+    QPushButton* m_move = nullptr;
 };
 
 // "修改备注": the note of the current line of CY_KD.

@@ -6,6 +6,7 @@
 #include "client/frontdesk/tables/store/tables_data.h"
 #include "client/frontdesk/tables/ui/frame_item.h"
 #include "client/frontdesk/tables/ui/sum_footer.h"
+#include "client/frontdesk/tables/ui/table_events.h"
 #include "client/frontdesk/tables/ui/tile_colours.h"
 #include "client/frontdesk/tables/ui/tile_layout.h"
 #include "client/session/data_helpers.h"
@@ -103,6 +104,8 @@ TableBoard::TableBoard(TData& dataModule, QWidget* parent)
     layout->setSpacing(0);
     layout->addWidget(buildBoardPanel(), 1);
     layout->addWidget(buildLegendPanel());
+    connect(&TableEvents::instance(), &TableEvents::tableReserved, this, &TableBoard::TableReserved);
+    connect(&TableEvents::instance(), &TableEvents::tableReleased, this, &TableBoard::TableReleased);
 }
 
 TableBoard::~TableBoard() = default;
@@ -614,6 +617,13 @@ void TableBoard::TableReserved(qint64 tableId)
     MoveLegendCount(tables::TableFree, tables::TableReserved);
     if (TFrameItem* tile = FindTileById(QString::number(tableId)))
         ShowTableStatus(tile, tables::TableReserved);
+}
+
+void TableBoard::TableReleased(qint64 tableId)
+{
+    MoveLegendCount(tables::TableReserved, tables::TableFree);
+    if (TFrameItem* tile = FindTileById(QString::number(tableId)))
+        ShowTableStatus(tile, tables::TableFree);
 }
 
 bool TableBoard::eventFilter(QObject* watched, QEvent* event)

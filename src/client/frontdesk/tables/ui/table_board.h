@@ -83,8 +83,9 @@ public:
     bool QuickSearch(const QString& bh);
 
 public slots:
-    // The reservation dialog set this table to reserved.
+    // The reservation dialog set this table to reserved, or gave it back.
     void TableReserved(qint64 tableId);
+    void TableReleased(qint64 tableId);
 
 protected:
     void showEvent(QShowEvent* event) override;
