@@ -61,8 +61,8 @@ struct BackOfficeYear {
                                        .arg(r / kLines, 10, 10, QLatin1Char('0'));
             ledger.reset();
             ledger.bindAll({first.addDays(r * 365 / kLedgerRows).toString(Qt::ISODate), in ? "CS" : "LL", in ? 1 : -1,
-                            number, 1 + (r * 7919) % kGoods, 1 + r % kLines, quantity, price, quantity * price,
-                            1 + r % kWarehouses});
+                            number, 1 + (static_cast<qint64>(r) * 7919) % kGoods, 1 + r % kLines, quantity, price,
+                            quantity * price, 1 + r % kWarehouses});
             ledger.step();
         }
         transaction.commit();
