@@ -150,6 +150,12 @@ void TfrmMain::buildMenus()
     addCommandItem(setup, "menuYysz_JC", QStringLiteral("酒菜设置"), QStringLiteral("TfrmHp"));
     addCommandItem(setup, "menuYysz_XX", QStringLiteral("选项..."), QStringLiteral("TPub_ProjectFrm"));
 
+    // The back office: business partners now; the documents join as their windows come.
+    QMenu* backOffice = bar->addMenu(QStringLiteral("后台业务"));
+    backOffice->setObjectName(QStringLiteral("menuHtyw"));
+    addCommandItem(backOffice, "mnuGys", QStringLiteral("供应商资料"), QStringLiteral("TfrmVendCust"));
+    addCommandItem(backOffice, "mnuKh", QStringLiteral("客户资料"), QStringLiteral("TfrmCust"));
+
     m_reportMenu = bar->addMenu(QStringLiteral("营业查询"));
     m_reportMenu->setObjectName(QStringLiteral("menuTJ"));
     addCommandItem(m_reportMenu, "menuTJ_day", QStringLiteral("日营业查询"), QStringLiteral("TFrmRptXS_Day"));

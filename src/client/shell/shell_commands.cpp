@@ -3,6 +3,7 @@
 #include "client/frontdesk/members/ui/register_members.h"
 #include "client/frontdesk/tables/ui/register_tables.h"
 #include "client/masterdata/goods/register_goods.h"
+#include "client/masterdata/parties/register_parties.h"
 #include "client/masterdata/register_masterdata.h"
 #include "client/rights/register_rights.h"
 #include "client/startup/register_startup.h"
@@ -23,6 +24,7 @@ void registerShellCommands()
     registerMembers(registry);
     registerMasterData(registry);
     registerGoods(registry);
+    registerParties(registry);
 }
 
 } // namespace lumo::client

@@ -471,6 +471,7 @@ void addDemoData(Connection& db, const QDate& today)
         writer.writeTodaysTables();
         writer.writeCounters();
     }
+    addDemoBackOffice(db, today);
     transaction.commit();
 }
 

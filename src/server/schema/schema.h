@@ -25,5 +25,8 @@ void upgradeAccountDatabase(server::engine::Connection& db);
 // The demonstration restaurant of account set 001 (rooms, tables, menu, members,
 // reservations and a month of settled bills ending the day before `today`).
 void addDemoData(server::engine::Connection& db, const QDate& today);
+// The back office of the demonstration restaurant: suppliers, customers, ingredients, a month of
+// purchase documents with their ledger rows; called by addDemoData.
+void addDemoBackOffice(server::engine::Connection& db, const QDate& today);
 
 } // namespace lumo::schema

@@ -527,7 +527,9 @@ private slots:
 
         // Every bill number has the form CY + yyyy + MM + 4 digits; the counters issue the next one.
         static const QRegularExpression form(QStringLiteral("^CY\\d{6}\\d{4}$"));
-        const auto counters = rows(db, QStringLiteral("SELECT TableName, MaxNo FROM MaxBillNo ORDER BY TableName"));
+        const auto counters = rows(
+            db,
+            QStringLiteral("SELECT TableName, MaxNo FROM MaxBillNo WHERE TableName LIKE 'CYKD%' ORDER BY TableName"));
         QCOMPARE(counters.size(), 2);
         for (const auto& counter : counters) {
             const QString month = counter[0].toString().mid(4);
@@ -537,6 +539,20 @@ private slots:
             QVERIFY(form.match(last).hasMatch());
             QCOMPARE(counter[1].toInt(), last.right(4).toInt() + 1);
         }
+
+        // The back office: audited purchases have their ledger rows, drafts none, and what is owed
+        // to the suppliers is what the audited receipts, the return and the payment leave.
+        QCOMPARE(db.queryValue(QStringLiteral("SELECT count(*) FROM Inv_ItemList")).toInt(),
+                 db.queryValue(QStringLiteral("SELECT (SELECT count(*) FROM CGSH D JOIN CGSHZB M ON M.ID = D.ZBID "
+                                              "WHERE M.uFlag = 1) + (SELECT count(*) FROM CGTH D JOIN CGTHZB M ON "
+                                              "M.ID = D.ZBID WHERE M.uFlag = 1)"))
+                     .toInt());
+        QVERIFY(db.queryValue(QStringLiteral("SELECT count(*) FROM CGSHZB WHERE uFlag = 0")).toInt() >= 1);
+        QCOMPARE(db.queryValue(QStringLiteral("SELECT round(sum(QMJE), 2) FROM GYS")).toDouble(),
+                 db.queryValue(QStringLiteral("SELECT round((SELECT sum(JE - XFJE) FROM CGSHZB WHERE uFlag = 1) - "
+                                              "(SELECT sum(JE) FROM CGTHZB WHERE uFlag = 1) - (SELECT sum(YFJE) FROM "
+                                              "CGFKZB WHERE uFlag = 1), 2)"))
+                     .toDouble());
 
         // Occupied tables carry an open bill; free tables carry none; reserved ones a booking.
         const auto tables = rows(db, QStringLiteral("SELECT T.BH, T.Status, T.DJBH, T.MasterBH, Z.Status, "

@@ -1,4 +1,4 @@
-#include "client/frontdesk/tables/store/guarded_batch.h"
+#include "client/session/guarded_batch.h"
 
 #include "client/session/server_connection.h"
 
