@@ -275,9 +275,8 @@ void TestMasterDataRules::treeCycles()
 void TestMasterDataRules::referenceChecks()
 {
     // Goods only on a catering bill line are referenced (CY_KD, a place the original missed).
-    const qint64 goods = QueryValue(QStringLiteral("select max(ID) from HP")).toLongLong();
-    QVERIFY(goods > 0);
-    ExecSQL(QStringLiteral("delete from CY_KD where HPID = ?"), {goods});
+    const qint64 goods = QueryValue(QStringLiteral("select max(ID) + 1 from HP")).toLongLong();
+    QVERIFY(ExecSQL(QStringLiteral("insert into HP (ID, BH, PM) values (?, 'REF1', '引用测试')"), {goods}));
     QVERIFY(!IsReferenced(QStringLiteral("hp"), QString::number(goods)));
     QVERIFY(ExecSQL(QStringLiteral("insert into CY_KD (DJBH, HPID, SL, DJ) values ('T1', ?, 1, 1)"), {goods}));
     QVERIFY(IsReferenced(QStringLiteral("hp"), QString::number(goods)));

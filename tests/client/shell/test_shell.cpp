@@ -28,8 +28,9 @@ using lumo::test::TestServer;
 
 namespace {
 
-const QStringList kRightMenus = {QStringLiteral("mnuUser"), QStringLiteral("mnuSystemSet"), QStringLiteral("mnuAcount"),
-                                 QStringLiteral("mnuPopedom")};
+const QStringList kRightMenus = {QStringLiteral("mnuUser"),   QStringLiteral("mnuSystemSet"),
+                                 QStringLiteral("mnuAcount"), QStringLiteral("mnuPopedom"),
+                                 QStringLiteral("mnuGys"),    QStringLiteral("mnuKh")};
 
 void click(QWidget* dialog, const char* button)
 {

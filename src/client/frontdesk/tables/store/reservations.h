@@ -1,6 +1,6 @@
 #pragma once
 
-#include "client/frontdesk/tables/store/guarded_batch.h"
+#include "client/session/guarded_batch.h"
 
 #include <QList>
 #include <QString>
