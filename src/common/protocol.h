@@ -35,6 +35,7 @@ inline const QString SetUserPassword = QStringLiteral("SetUserPassword");
 inline const QString CreateAccountSet = QStringLiteral("CreateAccountSet");
 inline const QString RenameAccountSet = QStringLiteral("RenameAccountSet");
 inline const QString RemoveAccountSet = QStringLiteral("RemoveAccountSet");
+inline const QString BackupNow = QStringLiteral("BackupNow");
 } // namespace op
 
 // Keys of request arguments and results. A key names the same thing in every op that uses it.

@@ -4,6 +4,8 @@
 #include "common/frame.h"
 #include "common/protocol.h"
 #include "server/app/data_folder_init.h"
+#include "server/database/backups.h"
+#include "server/database/data_folder.h"
 
 #include <QCborArray>
 #include <QElapsedTimer>
@@ -103,6 +105,7 @@ private slots:
     void terminationStopsARunawayStatement();
     void oneServerPerDataFolder();
     void publishedUpdateReachesClients();
+    void restoreWaitsForTheServerToStop();
 
 private:
     QTemporaryDir m_dir;
@@ -275,4 +278,26 @@ void TestServerProcess::publishedUpdateReachesClients()
 }
 
 QTEST_GUILESS_MAIN(TestServerProcess)
+void TestServerProcess::restoreWaitsForTheServerToStop()
+{
+    QTemporaryDir backups;
+    const lumo::server::database::BackupReport report =
+        lumo::server::database::takeBackup(lumo::server::database::DataFolder(m_data), backups.path(), 2);
+    QVERIFY2(report.ok, qPrintable(report.message));
+    const auto restore = [&] {
+        return QProcess::execute(QStringLiteral(LUMO_SERVER_BINARY),
+                                 {QStringLiteral("--restore"), report.folder, QStringLiteral("--data"), m_data});
+    };
+    {
+        ServerProcess server(m_data);
+        QVERIFY(server.port() != 0);
+        QCOMPARE(restore(), 1); // the folder is in use
+        QVERIFY(server.running());
+    }
+    QCOMPARE(restore(), 0);
+    ServerProcess restarted(m_data);
+    QVERIFY(restarted.port() != 0);
+    QVERIFY(count(*signIn(restarted.port()), QStringLiteral("select count(*) from HP")) > 0);
+}
+
 #include "test_server_process.moc"

@@ -1,9 +1,11 @@
+#include "server/app/backup_scheduler.h"
 #include "server/app/data_folder_init.h"
 #include "server/app/options.h"
 #include "server/app/server.h"
 #include "server/app/signal_watcher.h"
 #include "server/app/single_instance.h"
 #include "server/app/update_publisher.h"
+#include "server/database/backups.h"
 #include "server/database/data_folder.h"
 #include "server/engine/connection.h"
 #include "server/session/session_log.h"
@@ -77,6 +79,23 @@ int main(int argc, char** argv)
     }
 
     const database::DataFolder folder(options.dataFolder);
+    if (!options.restoreFrom.isEmpty()) {
+        if (app::SingleInstance::isHeld(folder.root())) {
+            std::fprintf(stderr, "a server is running on %s; stop it before restoring\n", qPrintable(folder.root()));
+            return 1;
+        }
+        try {
+            const QString aside = database::restoreBackup(options.restoreFrom, folder);
+            printLine(
+                QStringLiteral("restored %1 into %2%3")
+                    .arg(options.restoreFrom, folder.root(),
+                         aside.isEmpty() ? QString() : QStringLiteral("; the folder as it was is in %1").arg(aside)));
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "cannot restore: %s\n", e.what());
+            return 1;
+        }
+        return 0;
+    }
     if (!QFileInfo::exists(folder.systemDatabase())) {
         std::fprintf(stderr, "no system database in %s; create the folder with --init %s\n", qPrintable(folder.root()),
                      qPrintable(folder.root()));
@@ -102,6 +121,12 @@ int main(int argc, char** argv)
 
     session::SessionLog log;
     app::Server server(folder, log);
+    app::BackupScheduler backups(folder, options.backupFolder, options.backupKeep, options.backupAt, log);
+    server.setBackup([&backups](QString* report) {
+        const database::BackupReport taken = backups.takeNow();
+        *report = taken.message;
+        return taken.ok;
+    });
     session::SessionLimits limits;
     limits.statementTime = options.statementTimeout;
     limits.statementTimeBeforeSignIn = options.guestStatementTimeout;

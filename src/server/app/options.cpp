@@ -33,8 +33,20 @@ ServerOptions parseOptions(const QStringList& arguments, const QString& programF
     const QCommandLineOption updateProduct(
         QStringLiteral("update-product"),
         QStringLiteral("With --publish-update: the product key (default lumocyV1.6)."), QStringLiteral("KEY"));
+    const QCommandLineOption backupDir(QStringLiteral("backup-dir"),
+                                       QStringLiteral("Where backups go (default: backups in the data folder)."),
+                                       QStringLiteral("DIR"));
+    const QCommandLineOption backupKeep(QStringLiteral("backup-keep"),
+                                        QStringLiteral("How many backups to keep (default 14)."), QStringLiteral("N"));
+    const QCommandLineOption backupAt(QStringLiteral("backup-at"),
+                                      QStringLiteral("Time of the daily backup, HH:MM or off (default 04:00)."),
+                                      QStringLiteral("HH:MM"));
+    const QCommandLineOption restore(
+        QStringLiteral("restore"),
+        QStringLiteral("Put a backup in place of the data folder (server stopped), then exit."),
+        QStringLiteral("BACKUP"));
     parser.addOptions({data, init, demo, listen, port, headless, statementTimeout, guestStatementTimeout, publish,
-                       updateVersion, updateProduct});
+                       updateVersion, updateProduct, backupDir, backupKeep, backupAt, restore});
 
     ServerOptions options;
     if (!parser.parse(arguments)) {
@@ -75,6 +87,21 @@ ServerOptions parseOptions(const QStringList& arguments, const QString& programF
         else
             *value = std::chrono::seconds(number);
     };
+    options.backupFolder =
+        parser.isSet(backupDir) ? parser.value(backupDir) : options.dataFolder + QStringLiteral("/backups");
+    options.restoreFrom = parser.value(restore);
+    if (parser.isSet(backupKeep)) {
+        bool ok = false;
+        options.backupKeep = parser.value(backupKeep).toInt(&ok);
+        if (!ok || options.backupKeep < 1 || options.backupKeep > 1000)
+            options.error = QStringLiteral("not a number of backups: %1").arg(parser.value(backupKeep));
+    }
+    if (parser.isSet(backupAt)) {
+        const QString at = parser.value(backupAt);
+        options.backupAt = at == QLatin1String("off") ? QTime() : QTime::fromString(at, QStringLiteral("HH:mm"));
+        if (at != QLatin1String("off") && !options.backupAt.isValid())
+            options.error = QStringLiteral("not a time of day: %1").arg(at);
+    }
     seconds(statementTimeout, &options.statementTimeout);
     seconds(guestStatementTimeout, &options.guestStatementTimeout);
     return options;

@@ -3,6 +3,7 @@
 #include <QHostAddress>
 #include <QString>
 #include <QStringList>
+#include <QTime>
 
 #include <chrono>
 
@@ -24,6 +25,13 @@ struct ServerOptions {
     QString publishProgram;
     QString updateVersion;
     QString updateProduct = QStringLiteral("lumocyV1.6");
+    // --backup-dir DIR (default: "backups" in the data folder), --backup-keep N (default 14),
+    // --backup-at HH:MM (default 04:00, a quiet hour; "off" takes none on a schedule).
+    QString backupFolder;
+    int backupKeep = 14;
+    QTime backupAt = QTime(4, 0);
+    // --restore BACKUP: put a backup in place of the data folder's databases, then exit.
+    QString restoreFrom;
     QString error; // set when the command line is wrong
 };
 

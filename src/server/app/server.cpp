@@ -54,6 +54,7 @@ void Server::incomingConnection(qintptr socketDescriptor)
     shared.guests = &m_guests;
     shared.limits = m_limits;
     shared.guestIdle = m_guestIdle;
+    shared.takeBackup = m_takeBackup;
     auto* thread = new SessionThread(socketDescriptor, m_folder, m_log, shared, address, this);
     connect(thread, &QThread::finished, this, [this, thread] {
         m_sessions.removeAll(thread);

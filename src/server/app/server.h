@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 
 class QThread;
 
@@ -28,6 +29,8 @@ public:
     // For sessions started from now on.
     void setLimits(const session::SessionLimits& limits) { m_limits = limits; }
     void setGuestIdle(std::chrono::milliseconds idle) { m_guestIdle = idle; }
+    // What an administrator's BackupNow runs, on the session's thread.
+    void setBackup(std::function<bool(QString* report)> takeBackup) { m_takeBackup = std::move(takeBackup); }
 
     int sessionCount() const { return m_sessionCount.load(); }
     // Stops what every session is running, ends the sessions and waits for their threads.
@@ -46,6 +49,7 @@ private:
     session::SessionLog& m_log;
     session::SessionLimits m_limits;
     std::chrono::milliseconds m_guestIdle{std::chrono::minutes(10)};
+    std::function<bool(QString* report)> m_takeBackup;
     session::SignInGate m_signInGate;
     GuestConnections m_guests;
     std::atomic<bool> m_stopping{false};

@@ -64,6 +64,7 @@ bool SessionWorker::start()
     context.serverStopping = m_shared.stopping;
     context.signInGate = m_shared.signInGate;
     context.limits = m_shared.limits;
+    context.takeBackup = m_shared.takeBackup;
     m_datas = std::make_unique<session::TDatas>(m_folder, m_log, std::move(context));
 
     m_idle.setSingleShot(true);

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 
 namespace lumo::server::app {
@@ -24,6 +25,7 @@ struct SessionShared {
     session::SessionLimits limits;
     // A connection nobody signs in on is closed after this long without a request.
     std::chrono::milliseconds guestIdle{std::chrono::minutes(10)};
+    std::function<bool(QString* report)> takeBackup;
 };
 
 // Lives on a session's thread: reads request frames from the socket, answers them in order

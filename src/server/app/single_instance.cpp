@@ -33,6 +33,13 @@ QString SingleInstance::keyFor(const QString& dataFolder)
     return QStringLiteral("lumo-server-") + QString::fromLatin1(hash);
 }
 
+bool SingleInstance::isHeld(const QString& dataFolder)
+{
+    QLocalSocket probe;
+    probe.connectToServer(keyFor(dataFolder));
+    return probe.waitForConnected(1000);
+}
+
 bool SingleInstance::claim(int timeoutMs)
 {
     const QDeadlineTimer deadline(timeoutMs);

@@ -19,6 +19,8 @@ public:
     bool claim(int timeoutMs = 15000);
 
     static QString keyFor(const QString& dataFolder);
+    // True while a server serves the folder (asks nothing of it).
+    static bool isHeld(const QString& dataFolder);
 
 signals:
     // Another server on the same folder wants it.

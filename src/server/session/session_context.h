@@ -31,6 +31,9 @@ struct SessionContext {
     const std::atomic<bool>* serverStopping = nullptr;
     SignInGate* signInGate = nullptr; // shared by the server's sessions; null: the process's own
     SessionLimits limits;
+    // Takes a backup of the data folder now and answers its one-line report; false when it
+    // failed. Empty when the server takes none.
+    std::function<bool(QString* report)> takeBackup;
 };
 
 } // namespace lumo::server::session

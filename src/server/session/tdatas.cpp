@@ -96,6 +96,10 @@ QCborMap TDatas::handle(const protocol::Request& request)
         if ((e.code() & 0xff) == SQLITE_INTERRUPT)
             return protocol::errorReply(request.id, error::Cancelled,
                                         QStringLiteral("语句已停止：服务器正在关闭或连接已断开"));
+        // The transaction rolled back whole: say so, and that the disk is the reason.
+        if ((e.code() & 0xff) == SQLITE_FULL)
+            return protocol::errorReply(request.id, error::Busy,
+                                        QStringLiteral("服务器磁盘已满，本次保存没有执行，数据没有改动；请通知管理员"));
         QString code = e.kind() == engine::Error::Kind::Cancelled ? error::Cancelled : error::Sql;
         // A write the authorizer refused to a session nobody signed in to: sign in first.
         if ((e.code() & 0xff) == SQLITE_AUTH && !m_user)
@@ -128,6 +132,7 @@ const QHash<QString, TDatas::Operation>& TDatas::operations()
         {op::Apply, {&TDatas::apply, Access::SignedIn}},
         {op::Execute, {&TDatas::execute, Access::SignedIn}},
         {op::ExecuteBatch, {&TDatas::executeBatch, Access::SignedIn}},
+        {op::BackupNow, {&TDatas::backupNow, Access::SignedIn}},
         {op::SetUserPassword, {&TDatas::setUserPassword, Access::SignedIn}},
         {op::CreateAccountSet, {&TDatas::createAccountSet, Access::SignedIn}},
         {op::RenameAccountSet, {&TDatas::renameAccountSet, Access::SignedIn}},
@@ -774,6 +779,17 @@ QCborMap TDatas::renameAccountSet(const QCborMap& args)
     requireRight(QStringLiteral("mnuAcount"));
     database::renameAccountSet(ownSystemDb(), argText(args, key::AccountNo), argText(args, key::AccountName));
     return {};
+}
+
+QCborMap TDatas::backupNow(const QCborMap&)
+{
+    requireRight(QStringLiteral("mnuAcount"));
+    if (!m_context.takeBackup)
+        throw OpFailure{error::NotFound, QStringLiteral("这台服务器没有设置备份")};
+    QString report;
+    if (!m_context.takeBackup(&report))
+        throw OpFailure{error::Sql, report};
+    return valueResult(report);
 }
 
 QCborMap TDatas::removeAccountSet(const QCborMap& args)

@@ -89,6 +89,7 @@ private:
     QCborMap createAccountSet(const QCborMap& args);
     QCborMap renameAccountSet(const QCborMap& args);
     QCborMap removeAccountSet(const QCborMap& args);
+    QCborMap backupNow(const QCborMap& args);
     void requireRight(const QString& right) const;
 
     // Connections, opened on first use.
