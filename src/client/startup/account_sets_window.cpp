@@ -7,6 +7,7 @@
 #include "client/session/server_connection.h"
 #include "client/session/tdata.h"
 #include "client/startup/account_set_dialogs.h"
+#include "client/ui/busy_cursor.h"
 #include "client/ui/enter_moves_focus.h"
 #include "client/ui/message_box.h"
 #include "common/protocol.h"
@@ -49,6 +50,11 @@ TfrmZTManager::TfrmZTManager(TData& dataModule, QWidget* parent)
     connect(create, &QAction::triggered, this, &TfrmZTManager::NewAccountSet);
     connect(remove, &QAction::triggered, this, &TfrmZTManager::DeleteAccountSet);
     connect(rename, &QAction::triggered, this, &TfrmZTManager::EditAccountSet);
+    // Beside the account sets: a copy of every one of them, taken by the server now.
+    menu->addSeparator();
+    QAction* backup = menu->addAction(QStringLiteral("立即备份"));
+    backup->setObjectName(QStringLiteral("N4"));
+    connect(backup, &QAction::triggered, this, &TfrmZTManager::BackupNow);
     m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_grid, &QWidget::customContextMenuRequested, this,
             [this, menu](const QPoint& pos) { menu->popup(m_grid->viewport()->mapToGlobal(pos)); });
@@ -120,6 +126,17 @@ bool TfrmZTManager::callServer(const QString& op, const QCborMap& args)
     } catch (const ServerError& e) {
         MessageBox::error(this, e.message());
         return false;
+    }
+}
+
+void TfrmZTManager::BackupNow()
+{
+    try {
+        const BusyCursor busy;
+        const QString report = m_data.cn().callValue(protocol::op::BackupNow, {}).toString();
+        MessageBox::information(this, QStringLiteral("立即备份"), report);
+    } catch (const ServerError& e) {
+        MessageBox::error(this, e.message());
     }
 }
 

@@ -25,6 +25,7 @@ public:
     void NewAccountSet();
     void EditAccountSet();
     void DeleteAccountSet();
+    void BackupNow(); // the server copies every database now and says where
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -342,6 +342,9 @@ private slots:
         QVERIFY(!MessageBox::lastShown().text.isEmpty());
         QCOMPARE(window.accounts().RecordCount(), before);
         QVERIFY(!QFile::exists(server.dataFolder() + QStringLiteral("/x")));
+        // 立即备份 says what the server answered (this test server takes no backups).
+        window.BackupNow();
+        QCOMPARE(MessageBox::lastShown().text, QStringLiteral("这台服务器没有设置备份"));
     }
 
     // Checking a parent grants it and all its descendants every operation; apply saves one
