@@ -18,6 +18,9 @@ inline const QString Hello = QStringLiteral("Hello");
 inline const QString GetAccounts = QStringLiteral("GetAccounts");
 inline const QString ConnectAct = QStringLiteral("ConnectAct");
 inline const QString SignIn = QStringLiteral("SignIn");
+// Signs in again on a new connection with the token the last sign-in handed out.
+inline const QString Resume = QStringLiteral("Resume");
+inline const QString SignOut = QStringLiteral("SignOut");
 inline const QString ChangePassword = QStringLiteral("ChangePassword");
 inline const QString GetServerDate = QStringLiteral("GetServerDate");
 inline const QString GetServerDateTime = QStringLiteral("GetServerDateTime");
@@ -64,6 +67,8 @@ inline const QString UserId = QStringLiteral("userId");
 inline const QString Password = QStringLiteral("password");
 inline const QString OldPassword = QStringLiteral("oldPassword");
 inline const QString NewPassword = QStringLiteral("newPassword");
+// SignIn's reply, Resume's and SignOut's argument: secret, kept in memory only, never logged.
+inline const QString ResumeToken = QStringLiteral("resumeToken");
 // SetFilter.
 inline const QString Dataset = QStringLiteral("dataset");
 inline const QString Filter = QStringLiteral("filter");

@@ -79,6 +79,7 @@ private slots:
     void schemaChangesAreRefused();
     void aBatchStaysOneTransactionWhateverItSays();
     void keyedActionsRunOnceForTheirUser();
+    void aDroppedClientResumesUntilItsStandingChanges();
     void signInAndRightsReadTheRealTables();
     void engineFunctionsAreAllowListed_data();
     void engineFunctionsAreAllowListed();
@@ -250,6 +251,62 @@ void TestSessionAttacks::keyedActionsRunOnceForTheirUser()
         QVERIFY(!refusal(*admin, op::Execute, sqlArgs(QString::fromUtf8(sql))).isEmpty());
         QVERIFY(!refusal(*other, op::ExecuteBatch, batchArgs(QString::fromUtf8(sql))).isEmpty());
     }
+}
+
+// A client whose connection dropped signs in again with its resume token, on the same account
+// set, until the user's password or rights change or it signed out; the token is never logged
+// and its hash never readable.
+void TestSessionAttacks::aDroppedClientResumesUntilItsStandingChanges()
+{
+    const auto signIn = [this](const QString& user, const QString& password) {
+        auto session = m_server->connect();
+        session->callValue(op::ConnectAct, args({{QStringLiteral("dataBaseName"), QStringLiteral("001")}}));
+        const QCborMap reply = session->call(
+            op::SignIn, args({{QStringLiteral("userCode"), user}, {QStringLiteral("password"), password}}));
+        return reply.value(QStringLiteral("resumeToken")).toString();
+    };
+    const auto resume = [this](const QString& token) {
+        auto session = m_server->connect();
+        session->callValue(op::ConnectAct, args({{QStringLiteral("dataBaseName"), QStringLiteral("001")}}));
+        const qint64 answer =
+            session->callValue(op::Resume, args({{QStringLiteral("resumeToken"), token}})).toInteger();
+        if (answer == 0) // signed in: it works as the user
+            firstInteger(*session, QStringLiteral("select count(*) from HP"));
+        return answer;
+    };
+    const QString token = signIn(QStringLiteral("W1"), kWaiterPassword);
+    QCOMPARE(token.size(), 43);
+    QCOMPARE(resume(token), 0);
+    QCOMPARE(resume(token), 0); // as often as the connection drops
+    QCOMPARE(resume(token.left(42) + (token.endsWith(QLatin1Char('A')) ? 'B' : 'A')), 1);
+    QVERIFY(!m_server->log().text().contains(token));
+    for (const char* sql : {"select * from Lumo_ResumeToken", "delete from Lumo_ResumeToken"})
+        QVERIFY(!refusal(*sys(), op::Open, openArgs(QStringLiteral("pAccountTemp"), QString::fromUtf8(sql))).isEmpty());
+
+    // A right given to the waiter's group voids the token; a fresh sign-in gets one that works.
+    auto admin = sys();
+    admin->call(op::Execute, sqlArgs(QStringLiteral("insert into Sys_GroupFuncRight values ('LUMO', 20, '9001', "
+                                                    "'mnuKh', '', '2026-12-13')")));
+    QCOMPARE(resume(token), 1);
+    const QString next = signIn(QStringLiteral("W1"), kWaiterPassword);
+    QCOMPARE(resume(next), 0);
+    admin->call(op::Execute, sqlArgs(QStringLiteral("delete from Sys_GroupFuncRight where UserGroupNo = 20")));
+    QCOMPARE(resume(next), 1);
+
+    // A new password voids it too; signing out voids it at once.
+    const QString third = signIn(QStringLiteral("W1"), kWaiterPassword);
+    admin->call(op::SetUserPassword,
+                args({{QStringLiteral("userId"), 20}, {QStringLiteral("password"), kWaiterPassword}}));
+    QCOMPARE(resume(third), 1);
+    auto session = m_server->connect();
+    session->callValue(op::ConnectAct, args({{QStringLiteral("dataBaseName"), QStringLiteral("001")}}));
+    const QString fourth = session
+                               ->call(op::SignIn, args({{QStringLiteral("userCode"), QStringLiteral("W1")},
+                                                        {QStringLiteral("password"), kWaiterPassword}}))
+                               .value(QStringLiteral("resumeToken"))
+                               .toString();
+    session->call(op::SignOut, args({{QStringLiteral("resumeToken"), fourth}}));
+    QCOMPARE(resume(fourth), 1);
 }
 
 // Whatever the attacking session tried, sign-in and rights read the real tables.

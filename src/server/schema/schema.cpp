@@ -19,7 +19,7 @@ using namespace detail;
 // Version 1 held only Act_LUMOSys and VersionInfor (system) and AppUser (account set).
 // Version 2 is the full schema. The schema itself is reconciled generically (missing tables,
 // columns and indexes); a step only does what a plain reconcile cannot, such as rewriting data.
-constexpr int kSystemVersion = 2;
+constexpr int kSystemVersion = 3; // 3: resume tokens
 // 3: a settled bill takes no new lines; 4: clients write no passwords; 5: the replies of keyed actions
 constexpr int kAccountVersion = 5;
 

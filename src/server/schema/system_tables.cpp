@@ -11,6 +11,8 @@ std::vector<TableSpec> systemDatabaseTables()
     return {
         {"Act_LUMOSys", "CompanyCode t50, AccountNo t50, AccountName t50, CompanyName t50"},
         {"VersionInfor", "sName t50, sFileName t50, sVersion t50, pict bin, S1 t50, S2 t50, F1 f, F2 f, Signature bin"},
+        // The server's: hashes of the tokens that sign a dropped client in again.
+        {"Lumo_ResumeToken", "TokenHash t64, UserID i, DatabaseFile t255, Peer t64, Standing t64, ExpiresAt i"},
     };
 }
 
@@ -18,6 +20,7 @@ std::vector<IndexSpec> systemDatabaseIndexes()
 {
     return {
         {"Act_LUMOSys", "AccountNo", true},
+        {"Lumo_ResumeToken", "TokenHash", true},
     };
 }
 

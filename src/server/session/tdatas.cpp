@@ -9,8 +9,10 @@
 #include "server/schema/schema.h"
 #include "server/session/command_guard.h"
 #include "server/session/request_journal.h"
+#include "server/session/resume_token.h"
 
 #include <QCborArray>
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -122,6 +124,8 @@ const QHash<QString, TDatas::Operation>& TDatas::operations()
         {op::GetServerDate, {&TDatas::getServerDate, Access::Anyone}},
         {op::GetServerDateTime, {&TDatas::getServerDateTime, Access::Anyone}},
         {op::SignIn, {&TDatas::signIn, Access::Anyone}},
+        {op::Resume, {&TDatas::resume, Access::Anyone}},
+        {op::SignOut, {&TDatas::signOut, Access::SignedIn}},
         {op::Open, {&TDatas::open, Access::Anyone}},
         {op::Fetch, {&TDatas::fetch, Access::Anyone}},
         {op::Close, {&TDatas::close, Access::Anyone}},
@@ -487,6 +491,13 @@ QCborMap TDatas::signIn(const QCborMap& args)
         return valueResult(known ? 2 : 1);
     }
     gate.succeeded(attempts, m_context.peerAddress);
+    QCborMap result = completeSignIn(std::move(user));
+    result.insert(key::ResumeToken, issueResumeToken());
+    return result;
+}
+
+QCborMap TDatas::completeSignIn(SignedInUser user)
+{
     loadRights(&user);
     QCborMap userMap;
     userMap.insert(userkey::Id, user.id);
@@ -498,6 +509,76 @@ QCborMap TDatas::signIn(const QCborMap& args)
     QCborMap result = valueResult(0);
     result.insert(key::User, userMap);
     return result;
+}
+
+// What a resume token was issued for: the user's password hash, groups and rights. A change of
+// any of them voids the user's tokens without anyone having to find them.
+QString TDatas::standingOf(qint64 userId)
+{
+    engine::Statement row =
+        ownAccountDb().prepare(QStringLiteral("select uCode, uPassword, gID from main.AppUser where ID = ?"));
+    row.bind(1, userId);
+    if (!row.step())
+        return {};
+    SignedInUser user;
+    user.code = row.value(0).toString();
+    user.groups = row.value(2).toString();
+    loadRights(&user);
+    QStringList rights(user.rights.cbegin(), user.rights.cend());
+    rights.sort();
+    const QString standing = user.code + QLatin1Char('\n') + row.value(1).toString() + QLatin1Char('\n') + user.groups +
+                             QLatin1Char('\n') + rights.join(QLatin1Char(','));
+    return QString::fromLatin1(QCryptographicHash::hash(standing.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+QString TDatas::issueResumeToken()
+{
+    const ResumeToken token = ResumeToken::issue();
+    engine::Connection& db = ownSystemDb();
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    db.execute(QStringLiteral("delete from main.Lumo_ResumeToken where ExpiresAt < ?"), {now});
+    db.execute(QStringLiteral("insert into main.Lumo_ResumeToken (TokenHash, UserID, DatabaseFile, Peer, Standing, "
+                              "ExpiresAt) values (?, ?, ?, ?, ?, ?)"),
+               {token.hash, m_user->id, m_databaseFile, m_context.peerAddress, standingOf(m_user->id),
+                now + ResumeToken::LifetimeSeconds});
+    return token.text;
+}
+
+QCborMap TDatas::resume(const QCborMap& args)
+{
+    if (m_user)
+        throw OpFailure{error::BadRequest, QStringLiteral("already signed in")};
+    accountDb(); // ConnectAct chose the account set
+    const QString hash = ResumeToken::hashOf(argText(args, key::ResumeToken));
+    engine::Statement row =
+        ownSystemDb().prepare(QStringLiteral("select UserID, DatabaseFile, Peer, Standing from main.Lumo_ResumeToken "
+                                             "where TokenHash = ? and ExpiresAt >= ?"));
+    row.bindAll({hash, QDateTime::currentSecsSinceEpoch()});
+    // Refused alike whatever does not match: the answer tells an attacker nothing.
+    if (!row.step() || row.value(1).toString() != m_databaseFile || row.value(2).toString() != m_context.peerAddress)
+        return valueResult(1);
+    const qint64 userId = row.value(0).toLongLong();
+    const QString standing = row.value(3).toString();
+    if (standing.isEmpty() || standingOf(userId) != standing)
+        return valueResult(1);
+    engine::Statement found =
+        ownAccountDb().prepare(QStringLiteral("select ID, uCode, uName, gID from main.AppUser where ID = ?"));
+    found.bind(1, userId);
+    if (!found.step())
+        return valueResult(1);
+    SignedInUser user;
+    user.id = found.value(0).toLongLong();
+    user.code = found.value(1).toString();
+    user.name = found.value(2).toString();
+    user.groups = found.value(3).toString();
+    return completeSignIn(std::move(user));
+}
+
+QCborMap TDatas::signOut(const QCborMap& args)
+{
+    ownSystemDb().execute(QStringLiteral("delete from main.Lumo_ResumeToken where TokenHash = ?"),
+                          {ResumeToken::hashOf(argText(args, key::ResumeToken))});
+    return {};
 }
 
 QCborMap TDatas::changePassword(const QCborMap& args)

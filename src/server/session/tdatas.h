@@ -90,6 +90,11 @@ private:
     QCborMap renameAccountSet(const QCborMap& args);
     QCborMap removeAccountSet(const QCborMap& args);
     QCborMap backupNow(const QCborMap& args);
+    QCborMap resume(const QCborMap& args);
+    QCborMap signOut(const QCborMap& args);
+    QCborMap completeSignIn(SignedInUser user);
+    QString standingOf(qint64 userId);
+    QString issueResumeToken();
     void requireRight(const QString& right) const;
 
     // Connections, opened on first use.
