@@ -1,5 +1,6 @@
 #include "test_server.h"
 
+#include "client/session/batch.h"
 #include "client/session/bill_number.h"
 #include "client/session/data_helpers.h"
 #include "client/session/dataset_error.h"
@@ -8,6 +9,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QSet>
+#include <QSignalSpy>
 #include <QThread>
 #include <QtTest>
 
@@ -28,6 +30,7 @@ private slots:
     void lineAmountsAndDefaults();
     void displayFormatsAndConverters();
     void statementHelpers();
+    void aDroppedConnectionComesBackSignedIn();
 
 private:
     ClientDataSet& scratch(const QString& name, const QString& sql);
@@ -374,6 +377,49 @@ void TestDataModule::statementHelpers()
                     {9901, QStringLiteral("测试'类别")}));
     QCOMPARE(ItemTypeByName(QStringLiteral("测试'类别")), QStringLiteral("9901"));
     QCOMPARE(ItemTypeByName(QStringLiteral("没有的类别")), QString());
+}
+
+// The connection drops under a signed-in user: the next batch reconnects, signs the same user
+// in with the resume token, runs once, and the status bar hears of both; once the user's
+// password changed, the token no longer signs anyone in and the failure reaches the caller.
+void TestDataModule::aDroppedConnectionComesBackSignedIn()
+{
+    TData data;
+    auto connection = m_server->connect();
+    connection->callValue(lumo::protocol::op::ConnectAct,
+                          lumo::test::args({{QStringLiteral("dataBaseName"), QStringLiteral("001")}}));
+    const QCborMap signedIn = connection->call(lumo::protocol::op::SignIn,
+                                               lumo::test::args({{QStringLiteral("userCode"), QStringLiteral("SYS")}}));
+    data.setConnection(std::move(connection));
+    data.keepSignedIn(signedIn.value(QStringLiteral("resumeToken")).toString(), m_server->address(),
+                      QStringLiteral("001"));
+    data.cn().setReconnectWaits({10, 10});
+    QSignalSpy notices(&data, &TData::connectionChanged);
+    const auto departments = [&] {
+        return queryRows(data.cn(), QStringLiteral("select count(*) from BM where MC = '重连'"))
+            .at(0)
+            .toArray()
+            .at(0)
+            .toInteger();
+    };
+
+    data.cn().disconnect();
+    executeBatch(data.cn(),
+                 {{QStringLiteral("insert into BM (ID, MC, ParentCode) select max(ID) + 1, '重连', 1 from BM"), {}}});
+    QCOMPARE(departments(), 1);
+    QCOMPARE(notices.size(), 2);
+    QCOMPARE(notices.at(0).at(0).toBool(), false);
+    QCOMPARE(notices.at(1).at(0).toBool(), true);
+
+    QVERIFY(ExecSQL(QStringLiteral("update AppUser set uName = uName where uCode = 'SYS'"))); // no change of standing
+    data.cn().disconnect();
+    QCOMPARE(departments(), 1); // a read is sent again too
+
+    data.cn().call(
+        lumo::protocol::op::SetUserPassword,
+        lumo::test::args({{QStringLiteral("userId"), 1}, {QStringLiteral("password"), QStringLiteral("新口令1")}}));
+    data.cn().disconnect();
+    QVERIFY_THROWS_EXCEPTION(ServerError, departments());
 }
 
 QTEST_GUILESS_MAIN(TestDataModule)

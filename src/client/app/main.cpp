@@ -33,5 +33,7 @@ int main(int argc, char* argv[])
     TfrmMain main(*data);
     splash.reset();
     main.showMaximized();
-    return QApplication::exec();
+    const int result = QApplication::exec();
+    data->signOut();
+    return result;
 }

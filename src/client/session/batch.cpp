@@ -5,6 +5,7 @@
 
 #include <QCborArray>
 #include <QCborMap>
+#include <QUuid>
 
 namespace lumo::client {
 
@@ -21,6 +22,8 @@ QList<BatchResult> executeBatch(ServerConnection& connection, const QList<BatchS
     }
     QCborMap args;
     args.insert(key::Statements, wire);
+    // Sent again after a reconnect, the batch is answered from the server's record, not rerun.
+    args.insert(key::RequestKey, QUuid::createUuid().toString(QUuid::WithoutBraces));
     const QCborMap reply = connection.call(protocol::op::ExecuteBatch, args);
     QList<BatchResult> results;
     for (const QCborValue& item : reply.value(key::Results).toArray()) {

@@ -6,6 +6,7 @@
 
 #include <QCborArray>
 #include <QCborMap>
+#include <QUuid>
 
 namespace lumo::client {
 
@@ -143,6 +144,8 @@ ApplyResult applyChanges(ServerConnection& connection, const ApplyRequest& reque
         args.insert(key::CommandText, request.commandText);
     args.insert(key::MaxErrors, request.maxErrors);
     args.insert(key::Changes, changes);
+    args.insert(key::RequestKey,
+                QUuid::createUuid().toString(QUuid::WithoutBraces)); // applied once, however often sent
     const QCborMap reply = connection.call(protocol::op::Apply, args);
 
     ApplyResult result;

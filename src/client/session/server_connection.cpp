@@ -5,6 +5,7 @@
 
 #include <QDeadlineTimer>
 #include <QTcpSocket>
+#include <QThread>
 
 namespace lumo::client {
 
@@ -77,7 +78,54 @@ bool ServerConnection::isConnected() const
     return m_socket && m_socket->state() == QAbstractSocket::ConnectedState;
 }
 
+namespace {
+
+// Calls that change nothing, or whose repetition the server answers from its record.
+bool repeatable(const QString& op, const QCborMap& args)
+{
+    using namespace protocol;
+    return op == op::Open || op == op::GetServerDate || op == op::GetServerDateTime || op == op::GetTableNames ||
+           op == op::GetAccounts || op == op::Hello || args.contains(key::RequestKey);
+}
+
+} // namespace
+
 QCborMap ServerConnection::call(const QString& op, const QCborMap& args)
+{
+    try {
+        return callOnce(op, args);
+    } catch (const ServerError& e) {
+        const bool lost = e.code() == kConnectionError || e.code() == kTimeoutError;
+        if (!lost || !m_reconnect || m_reconnecting || !repeatable(op, args) || !reconnectNow())
+            throw;
+    }
+    return callOnce(op, args);
+}
+
+bool ServerConnection::reconnectNow()
+{
+    m_reconnecting = true;
+    if (m_notice)
+        m_notice(false);
+    bool back = false;
+    for (int wait : std::as_const(m_waitsMs)) {
+        QThread::msleep(static_cast<unsigned long>(wait));
+        try {
+            disconnect();
+            back = m_reconnect(*this);
+        } catch (const ServerError&) {
+            back = false;
+        }
+        if (back)
+            break;
+    }
+    m_reconnecting = false;
+    if (back && m_notice)
+        m_notice(true);
+    return back;
+}
+
+QCborMap ServerConnection::callOnce(const QString& op, const QCborMap& args)
 {
     if (!isConnected())
         throw ServerError(kConnectionError, QStringLiteral("与服务器的连接已断开"));

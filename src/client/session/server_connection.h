@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QCborMap>
+#include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -28,7 +30,8 @@ private:
 };
 
 // The client's one session with LumoServer. Calls are synchronous: the caller's thread waits
-// for the answer, as the front desk always has. There is no automatic reconnect.
+// for the answer, as the front desk always has. Once signed in, a dropped connection is made
+// again (see setReconnect) and a call that is safe to repeat is sent once more.
 class ServerConnection {
 public:
     static constexpr int DefaultTimeoutMs = 30000;
@@ -53,11 +56,30 @@ public:
 
     static bool splitHostPort(const QString& hostAndPort, QString* host, quint16* port);
 
+    // Connects again and signs the same user in (true when it did). Given, a call that failed
+    // because the connection was lost or the answer did not come is repeated after a reconnect
+    // when repeating cannot do it twice: it only reads, or it carries a request key the server
+    // answers a second time from its record. Tried with waits of 0.5, 1, 2, 4 and 8 seconds.
+    using Reconnect = std::function<bool(ServerConnection& connection)>;
+    void setReconnect(Reconnect reconnect) { m_reconnect = std::move(reconnect); }
+    // Told when the connection is lost (false) and when it is back (true): the status bar.
+    using Notice = std::function<void(bool connected)>;
+    void setNotice(Notice notice) { m_notice = std::move(notice); }
+    // Waits between reconnect attempts, for tests.
+    void setReconnectWaits(QList<int> waitsMs) { m_waitsMs = std::move(waitsMs); }
+
 private:
+    QCborMap callOnce(const QString& op, const QCborMap& args);
+    bool reconnectNow();
+
     std::unique_ptr<QTcpSocket> m_socket;
     std::unique_ptr<protocol::FrameReader> m_reader;
     qint64 m_nextId = 1;
     int m_timeoutMs = DefaultTimeoutMs;
+    Reconnect m_reconnect;
+    Notice m_notice;
+    QList<int> m_waitsMs{500, 1000, 2000, 4000, 8000};
+    bool m_reconnecting = false;
 };
 
 } // namespace lumo::client

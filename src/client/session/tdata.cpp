@@ -51,6 +51,38 @@ void TData::setConnection(std::unique_ptr<ServerConnection> connection)
         ds->SetRemoteServer(m_connection.get());
 }
 
+void TData::keepSignedIn(const QString& resumeToken, const QString& serverHost, const QString& accountNo)
+{
+    m_resumeToken = resumeToken;
+    if (resumeToken.isEmpty())
+        return;
+    cn().setNotice([this](bool connected) { emit connectionChanged(connected); });
+    cn().setReconnect([this, serverHost, accountNo](ServerConnection& connection) {
+        connection.connectTo(serverHost);
+        QCborMap account;
+        account.insert(protocol::key::DataBaseName, accountNo);
+        connection.callValue(protocol::op::ConnectAct, account);
+        QCborMap token;
+        token.insert(protocol::key::ResumeToken, m_resumeToken);
+        return connection.callValue(protocol::op::Resume, token).toInteger(-1) == 0;
+    });
+}
+
+void TData::signOut()
+{
+    if (m_resumeToken.isEmpty() || !m_connection || !m_connection->isConnected())
+        return;
+    QCborMap token;
+    token.insert(protocol::key::ResumeToken, m_resumeToken);
+    try {
+        m_connection->setReconnect({});
+        m_connection->call(protocol::op::SignOut, token);
+    } catch (const ServerError&) {
+        // The token runs out at the end of the day all the same.
+    }
+    m_resumeToken.clear();
+}
+
 ServerConnection& TData::cn() const
 {
     if (!m_connection)

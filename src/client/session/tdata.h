@@ -27,6 +27,17 @@ public:
     void setConnection(std::unique_ptr<ServerConnection> connection);
     ServerConnection& cn() const;
 
+    // After a sign-in: the token that signs the same user in again when the connection drops
+    // (kept in memory only), and the server and account set to go back to.
+    void keepSignedIn(const QString& resumeToken, const QString& serverHost, const QString& accountNo);
+    // Voids the token on the server (at the end of the program).
+    void signOut();
+
+signals:
+    // The connection to the server was lost (false) or is back (true).
+    void connectionChanged(bool connected);
+
+public:
     // A dataset by its name ("CY_KD"); throws DataSetError for an unknown name.
     ClientDataSet& dataSet(const QString& name) const;
     ClientDataSet* findDataSet(const QString& name) const;
@@ -60,6 +71,7 @@ private:
     ClientDataSet& add(const QString& name, const QString& provider, int packetRecords, const QString& commandText);
 
     std::unique_ptr<ServerConnection> m_connection;
+    QString m_resumeToken;
     std::vector<std::unique_ptr<ClientDataSet>> m_dataSets;
     std::map<QString, ClientDataSet*> m_byName; // lower-case name
     std::vector<std::unique_ptr<ClientDataSet>> m_tempPool;

@@ -285,6 +285,16 @@ void TfrmMain::buildStatusBar()
         label->setMinimumWidth(panel.width);
         bar->addWidget(label);
     }
+    // A dropped connection is made again by itself; the cashier sees that it happened.
+    auto* connection = new QLabel(bar);
+    connection->setObjectName(QStringLiteral("StatusConnection"));
+    bar->addPermanentWidget(connection);
+    connect(&m_data, &TData::connectionChanged, connection, [connection](bool connected) {
+        connection->setStyleSheet(connected ? QString() : QStringLiteral("color: red"));
+        connection->setText(connected ? QStringLiteral("已重新连接到服务器")
+                                      : QStringLiteral("与服务器的连接已断开，正在重新连接…"));
+        QCoreApplication::processEvents(); // shown while the calling window waits
+    });
 }
 
 void TfrmMain::rebuildPopTJ()

@@ -159,10 +159,13 @@ void TfrmLogin::btnOKClick()
         ++m_passwordFailures;
         m_password->setFocus();
     } else if (value == 0) {
-        if (!signedIn(answer.value(key::User).toMap()))
+        if (!signedIn(answer.value(key::User).toMap())) {
             reject();
-        else
+        } else {
+            m_data.keepSignedIn(answer.value(key::ResumeToken).toString(), settings().ServerHost,
+                                settings().CurrentAccountNo);
             accept();
+        }
         return;
     }
     if (m_codeFailures > kMaxFailures || m_passwordFailures > kMaxFailures)
