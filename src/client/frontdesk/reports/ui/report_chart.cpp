@@ -1,7 +1,11 @@
 #include "client/frontdesk/reports/ui/report_chart.h"
 
 #include <QDateTime>
+#include <QGraphicsLayout>
+#include <QGraphicsScene>
+#include <QHash>
 #include <QPainter>
+#include <QSet>
 #include <QVBoxLayout>
 #include <QtCharts/QBarCategoryAxis>
 #include <QtCharts/QBarSeries>
@@ -47,6 +51,25 @@ double maxOf(const reports::ChartData& data)
             top = std::max(top, value);
     }
     return top;
+}
+
+// Category labels must differ. "MM-DD" fits under up to 16 bars; more bars get the day of the
+// month, with "MM-DD" where a month begins, unless two days would then look alike.
+QStringList dayLabels(const QStringList& days)
+{
+    QStringList full;
+    for (const QString& day : days)
+        full.append(day.mid(5)); // the year is in the range above the grid
+    if (days.isEmpty())
+        return {QString()};
+    if (days.size() <= 16)
+        return full;
+    QStringList shortLabels;
+    for (int i = 0; i < days.size(); ++i) {
+        const QDate day = QDate::fromString(days.at(i), Qt::ISODate);
+        shortLabels.append(i == 0 || day.day() == 1 ? full.at(i) : QString::number(day.day()));
+    }
+    return QSet<QString>(shortLabels.cbegin(), shortLabels.cend()).size() == shortLabels.size() ? shortLabels : full;
 }
 
 } // namespace
@@ -104,16 +127,14 @@ void ReportChart::showTakings()
             series->append(set);
         }
         chart->addSeries(series);
-        auto* days_ = new QBarCategoryAxis;
-        QStringList labels;
-        for (const QString& day : m_data.labels)
-            labels.append(day.mid(5)); // "MM-DD": the year is in the range above the grid
-        days_->append(labels.isEmpty() ? QStringList{QString()} : labels);
-        days_->setLabelsFont(chartFont(8));
-        if (days > 16)
-            days_->setLabelsAngle(-60);
-        chart->addAxis(days_, Qt::AlignBottom);
-        series->attachAxis(days_);
+        auto* dayAxis = new QBarCategoryAxis;
+        const QStringList labels = dayLabels(m_data.labels);
+        dayAxis->append(labels);
+        dayAxis->setLabelsFont(chartFont(8));
+        if (days > 16 && labels.value(1).contains(QLatin1Char('-')))
+            dayAxis->setLabelsAngle(-90);
+        chart->addAxis(dayAxis, Qt::AlignBottom);
+        series->attachAxis(dayAxis);
         QValueAxis* amounts = amountAxis(maxOf(m_data));
         chart->addAxis(amounts, Qt::AlignLeft);
         series->attachAxis(amounts);
@@ -131,15 +152,19 @@ void ReportChart::showTakings()
     chart->addAxis(dates, Qt::AlignBottom);
     QValueAxis* amounts = amountAxis(maxOf(m_data));
     chart->addAxis(amounts, Qt::AlignLeft);
+    // A day without bills took nothing: drawn as 0 rather than as a line straight across it.
+    QHash<QDate, int> rowOfDay;
+    for (int i = 0; i < days; ++i)
+        rowOfDay.insert(QDate::fromString(m_data.labels.at(i), Qt::ISODate), i);
     for (int s = 0; s < m_data.series.size(); ++s) {
         auto* line = new QLineSeries;
         line->setName(m_data.series.at(s).name);
         line->setColor(colours[s % 2]);
         QList<QPointF> points;
-        points.reserve(days);
-        for (int i = 0; i < days; ++i) {
-            const QDateTime day(QDate::fromString(m_data.labels.at(i), Qt::ISODate), QTime(0, 0));
-            points.append(QPointF(static_cast<qreal>(day.toMSecsSinceEpoch()), m_data.series.at(s).values.value(i)));
+        for (QDate day = first.date(); day <= last.date(); day = day.addDays(1)) {
+            const int row = rowOfDay.value(day, -1);
+            points.append(QPointF(static_cast<qreal>(QDateTime(day, QTime(0, 0)).toMSecsSinceEpoch()),
+                                  row < 0 ? 0.0 : m_data.series.at(s).values.value(row)));
         }
         line->replace(points);
         chart->addSeries(line);
@@ -163,9 +188,6 @@ void ReportChart::showRanking()
         set->append(m_data.series.isEmpty() ? 0 : m_data.series.first().values.value(i));
     }
     series->append(set);
-    series->setLabelsVisible(true);
-    series->setLabelsFormat(QStringLiteral("@value"));
-    series->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
     chart->addSeries(series);
     auto* names = new QBarCategoryAxis;
     names->append(labels.isEmpty() ? QStringList{QString()} : labels);
@@ -179,17 +201,28 @@ void ReportChart::showRanking()
 
 QImage ReportChart::picture(const QSize& size) const
 {
+    // Laid out anew at the asked size, so a print or a file gets a whole chart of its own shape
+    // rather than the on-screen one stretched; the view lays it out again when it next paints.
+    QChart* chart = m_view->chart();
+    const QSizeF shown = chart->size();
+    chart->resize(QSizeF(size));
+    if (QGraphicsLayout* layout = chart->layout())
+        layout->activate();
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
-    m_view->render(&painter, QRectF(QPointF(0, 0), QSizeF(size)), m_view->viewport()->rect());
+    chart->scene()->render(&painter, QRectF(QPointF(0, 0), QSizeF(size)), chart->sceneBoundingRect());
+    painter.end();
+    chart->resize(shown);
+    if (QGraphicsLayout* layout = chart->layout())
+        layout->activate();
     return image;
 }
 
 bool ReportChart::savePng(const QString& path) const
 {
-    return picture(m_view->size().expandedTo(QSize(800, 400))).save(path, "PNG");
+    return picture(QSize(1200, 600)).save(path, "PNG");
 }
 
 } // namespace lumo::client

@@ -36,8 +36,7 @@ TFrmRptXS_Day::TFrmRptXS_Day(TData& dataModule, QWidget* parent)
     auto* split = new QSplitter(Qt::Vertical, this);
     split->addWidget(chart);
     split->addWidget(gridArea());
-    split->setStretchFactor(0, 3);
-    split->setStretchFactor(1, 2);
+    split->setSizes({340, 300});
     body()->addWidget(split);
 }
 
@@ -73,14 +72,14 @@ TFrmRptXS_CPPH::TFrmRptXS_CPPH(TData& dataModule, QWidget* parent)
     group->addButton(byAmount);
     group->addButton(byQuantity);
     addFilter(order);
-    setColumns({{"aPM", "商品名称", 180}, {"DJ", "单价", 90}, {"cSL", "数量", 90}, {"cJE", "金额", 120}});
+    setColumns({{"aPM", "商品名称", 150}, {"DJ", "单价", 70}, {"cSL", "数量", 70}, {"cJE", "金额", 100}});
     auto* chart = new ReportChart(ReportChart::Kind::Ranking, this);
     setChart(chart);
     auto* split = new QSplitter(Qt::Horizontal, this);
     split->addWidget(gridArea());
     split->addWidget(chart);
-    split->setStretchFactor(0, 1);
-    split->setStretchFactor(1, 1);
+    // The grid keeps its four columns in sight; the chart takes the rest for names and bars.
+    split->setSizes({430, 500});
     body()->addWidget(split);
 }
 
@@ -157,7 +156,11 @@ void BillListReport::resultChanged()
     TFrmRptModal::resultChanged();
     DBGrid1->selectionModel()->disconnect(this);
     connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { showBillLines(); });
-    showBillLines();
+    // The first bill is chosen at once, so the lines below always belong to a marked row.
+    if (result() && !result()->IsEmpty() && !DBGrid1->currentIndex().isValid())
+        DBGrid1->selectRow(0);
+    else
+        showBillLines();
 }
 
 void BillListReport::showBillLines()
@@ -189,8 +192,8 @@ void BillListReport::showBillLines()
                   {"RQ", "消费时间", 150},
                   {"S1", "备注", 120}});
         for (const char* field : {"DJ", "cJE"}) {
-            if (FieldDef* def = detail.FindFieldDef(QLatin1String(field)))
-                def->displayFormat = QStringLiteral("#,0.00");
+            if (const int index = detail.FieldIndex(QLatin1String(field)); index >= 0)
+                detail.FieldDefAt(index).displayFormat = QStringLiteral("#,0.00");
         }
     });
 }
