@@ -17,6 +17,8 @@
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QValueAxis>
 
+#include <algorithm>
+
 namespace lumo::client {
 
 namespace {
@@ -131,7 +133,9 @@ void ReportChart::showTakings()
         const QStringList labels = dayLabels(m_data.labels);
         dayAxis->append(labels);
         dayAxis->setLabelsFont(chartFont(8));
-        if (days > 16 && labels.value(1).contains(QLatin1Char('-')))
+        const auto dated = std::count_if(labels.cbegin(), labels.cend(),
+                                         [](const QString& label) { return label.contains(QLatin1Char('-')); });
+        if (days > 16 && dated > days / 2)
             dayAxis->setLabelsAngle(-90);
         chart->addAxis(dayAxis, Qt::AlignBottom);
         series->attachAxis(dayAxis);
