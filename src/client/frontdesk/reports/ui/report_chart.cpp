@@ -5,7 +5,6 @@
 #include <QGraphicsScene>
 #include <QHash>
 #include <QPainter>
-#include <QSet>
 #include <QVBoxLayout>
 #include <QtCharts/QBarCategoryAxis>
 #include <QtCharts/QBarSeries>
@@ -55,23 +54,21 @@ double maxOf(const reports::ChartData& data)
     return top;
 }
 
-// Category labels must differ. "MM-DD" fits under up to 16 bars; more bars get the day of the
-// month, with "MM-DD" where a month begins, unless two days would then look alike.
+// "MM-DD" fits under up to 16 bars; more bars get the day of the month, and the axis title
+// names the dates. Category labels must differ: a day number met again (the 13th of two
+// months) is told apart by invisible zero-width spaces.
 QStringList dayLabels(const QStringList& days)
 {
-    QStringList full;
-    for (const QString& day : days)
-        full.append(day.mid(5)); // the year is in the range above the grid
     if (days.isEmpty())
         return {QString()};
-    if (days.size() <= 16)
-        return full;
-    QStringList shortLabels;
-    for (int i = 0; i < days.size(); ++i) {
-        const QDate day = QDate::fromString(days.at(i), Qt::ISODate);
-        shortLabels.append(i == 0 || day.day() == 1 ? full.at(i) : QString::number(day.day()));
+    QStringList labels;
+    QHash<QString, int> seen;
+    for (const QString& day : days) {
+        QString label = days.size() <= 16 ? day.mid(5) : QString::number(QDate::fromString(day, Qt::ISODate).day());
+        label += QString(seen[label]++, QChar(0x200B));
+        labels.append(label);
     }
-    return QSet<QString>(shortLabels.cbegin(), shortLabels.cend()).size() == shortLabels.size() ? shortLabels : full;
+    return labels;
 }
 
 } // namespace
@@ -133,10 +130,10 @@ void ReportChart::showTakings()
         const QStringList labels = dayLabels(m_data.labels);
         dayAxis->append(labels);
         dayAxis->setLabelsFont(chartFont(8));
-        const auto dated = std::count_if(labels.cbegin(), labels.cend(),
-                                         [](const QString& label) { return label.contains(QLatin1Char('-')); });
-        if (days > 16 && dated > days / 2)
-            dayAxis->setLabelsAngle(-90);
+        if (days > 16) {
+            dayAxis->setTitleText(m_data.labels.first() + QStringLiteral(" 至 ") + m_data.labels.last());
+            dayAxis->setTitleFont(chartFont(8));
+        }
         chart->addAxis(dayAxis, Qt::AlignBottom);
         series->attachAxis(dayAxis);
         QValueAxis* amounts = amountAxis(maxOf(m_data));
@@ -147,12 +144,14 @@ void ReportChart::showTakings()
     // Longer ranges: one point per day on a date axis, so a year stays a readable line.
     const QColor colours[] = {kDueColour, kReceivedColour};
     auto* dates = new QDateTimeAxis;
-    dates->setFormat(QStringLiteral("yyyy-MM"));
     dates->setLabelsFont(chartFont(8));
     const QDateTime first(QDate::fromString(m_data.labels.first(), Qt::ISODate), QTime(0, 0));
     const QDateTime last(QDate::fromString(m_data.labels.last(), Qt::ISODate), QTime(0, 0));
     dates->setRange(first, last);
-    dates->setTickCount(std::clamp(static_cast<int>(first.daysTo(last) / 30) + 1, 2, 13));
+    // A few months are marked by week, longer ranges by month.
+    const qint64 span = first.daysTo(last);
+    dates->setFormat(span <= 120 ? QStringLiteral("MM-dd") : QStringLiteral("yyyy-MM"));
+    dates->setTickCount(std::clamp(static_cast<int>(span <= 120 ? span / 7 : span / 30) + 1, 2, 13));
     chart->addAxis(dates, Qt::AlignBottom);
     QValueAxis* amounts = amountAxis(maxOf(m_data));
     chart->addAxis(amounts, Qt::AlignLeft);
