@@ -23,6 +23,7 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QtCharts/QAbstractBarSeries>
+#include <QtCharts/QBarCategoryAxis>
 #include <QtCharts/QBarSet>
 #include <QtCharts/QChart>
 #include <QtCharts/QLineSeries>
@@ -40,7 +41,7 @@ private slots:
     void init() { MessageBox::clearShown(); }
 
     void dailyReportGridFooterAndChart();
-    void aYearOfDaysIsDrawnAsLines();
+    void takingsChartStaysReadable();
     void rankingChartFollowsTheChosenOrder();
     void exportReadsBack();
     void printsWithTheChart();
@@ -104,17 +105,28 @@ void TestReportWindows::dailyReportGridFooterAndChart()
     QCOMPARE(MessageBox::shown().size(), 1);
 }
 
-void TestReportWindows::aYearOfDaysIsDrawnAsLines()
+void TestReportWindows::takingsChartStaysReadable()
 {
+    auto days = [](const QDate& first, const QDate& last) {
+        reports::ChartData data;
+        data.series = {{QStringLiteral("应收金额"), {}}, {QStringLiteral("实收金额"), {}}};
+        for (QDate day = first; day <= last; day = day.addDays(1)) {
+            data.labels.append(day.toString(Qt::ISODate));
+            data.series[0].values.append(day.dayOfYear());
+            data.series[1].values.append(day.dayOfYear() / 2.0);
+        }
+        return data;
+    };
     ReportChart chart(ReportChart::Kind::Takings);
-    reports::ChartData year;
-    year.series = {{QStringLiteral("应收金额"), {}}, {QStringLiteral("实收金额"), {}}};
-    for (QDate day(2025, 1, 1); day.year() == 2025; day = day.addDays(1)) {
-        year.labels.append(day.toString(Qt::ISODate));
-        year.series[0].values.append(day.dayOfYear());
-        year.series[1].values.append(day.dayOfYear() / 2.0);
-    }
-    chart.display(year, QStringLiteral("每日营业额"));
+    // 31 days over two months: one bar group each, although the 13th comes twice.
+    chart.display(days(QDate(2026, 11, 13), QDate(2026, 12, 13)), QStringLiteral("每日营业额"));
+    auto* axis = qobject_cast<QBarCategoryAxis*>(chart.chart()->axes(Qt::Horizontal).value(0));
+    QVERIFY(axis);
+    QCOMPARE(axis->count(), 31);
+    QCOMPARE(barValues(chart.chart(), 0).size(), 31);
+    QCOMPARE(axis->titleText(), QStringLiteral("2026-11-13 至 2026-12-13"));
+    // A year: two lines of one point a day.
+    chart.display(days(QDate(2025, 1, 1), QDate(2025, 12, 31)), QStringLiteral("每日营业额"));
     QCOMPARE(chart.chart()->series().size(), 2);
     auto* line = qobject_cast<QLineSeries*>(chart.chart()->series().first());
     QVERIFY(line);
