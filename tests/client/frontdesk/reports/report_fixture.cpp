@@ -13,6 +13,8 @@ ReportFixture::ReportFixture()
         {QStringLiteral("delete from CY_KD"), {}},
         {QStringLiteral("delete from CY_KDZB"), {}},
         {QStringLiteral("delete from VIP"), {}},
+        // The demo's documents are audited; changing the audit levels needs a ledger without them.
+        {QStringLiteral("delete from Inv_ItemList"), {}},
         {QStringLiteral("insert into VIP (ID, VIPCardID, VIPName, iDiscount) values (101, 'A1', '张三', 0.9), "
                         "(102, 'A2', '张三', 0.9), (103, 'A3', '李四', 0.8)"),
          {}},

@@ -14,6 +14,7 @@
 //   CY9004  03-03 12:00  open
 //   CY9005  02-28 20:00  已结账单                                              30 / 30
 //   CY9006  03-04 09:00  已结账单                                              40 / 40
+// The stock ledger starts empty, so the audit levels may change.
 // Lines (goods in the categories 测试类 900 > 测试子类 901, and 其他类 902):
 //   CY9001  鱼香肉丝 (900) 2 × 20, O'Brien鱼 (901) 1 × 30, 炒青菜 (902) 6 × 1
 //   CY9002  鱼香肉丝 1 × 20 given away, 鱼香肉丝 1 × 25

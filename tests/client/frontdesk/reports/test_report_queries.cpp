@@ -3,8 +3,8 @@
 #include "client/frontdesk/reports/store/chart_data.h"
 #include "client/frontdesk/reports/store/report_queries.h"
 #include "client/frontdesk/reports/store/system_settings.h"
-#include "client/session/guarded_batch.h"
 #include "client/session/client_dataset.h"
+#include "client/session/guarded_batch.h"
 #include "client/session/server_connection.h"
 
 #include <QtTest>

@@ -1,8 +1,8 @@
 #include "client/frontdesk/reports/store/system_settings.h"
 
-#include "client/session/guarded_batch.h"
 #include "client/session/client_settings.h"
 #include "client/session/data_helpers.h"
+#include "client/session/guarded_batch.h"
 
 #include <QSettings>
 

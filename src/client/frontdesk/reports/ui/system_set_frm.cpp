@@ -1,9 +1,9 @@
 #include "client/frontdesk/reports/ui/system_set_frm.h"
 
 #include "client/frontdesk/reports/store/system_settings.h"
-#include "client/session/guarded_batch.h"
 #include "client/session/client_dataset.h"
 #include "client/session/data_helpers.h"
+#include "client/session/guarded_batch.h"
 #include "client/session/tdata.h"
 #include "client/ui/command_registry.h"
 #include "client/ui/message_box.h"
