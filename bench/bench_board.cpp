@@ -8,8 +8,6 @@
 #include "client/session/data_helpers.h"
 #include "client/session/tdata.h"
 
-#include <QApplication>
-
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -128,14 +126,3 @@ BENCHMARK(BM_BareQuery)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BoardBuild)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BoardFirstBuild)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RoomFilterAndBack)->Unit(benchmark::kMillisecond);
-
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

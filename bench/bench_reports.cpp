@@ -1,6 +1,6 @@
 // A large account set: 100,000 goods and 1,000,000 bill lines over a year. Measures the goods
 // list's first packet and the daily takings query, each through a session and in-process.
-#include "test_server.h"
+#include "large_account_set.h"
 
 #include "common/protocol.h"
 #include "server/engine/connection.h"
@@ -18,10 +18,6 @@ namespace engine = lumo::server::engine;
 
 namespace {
 
-constexpr int kGoods = 100000;
-constexpr int kBills = 125000; // eight lines each
-constexpr int kLinesPerBill = 8;
-
 const QString kGoodsQuery = QStringLiteral(
     "select H.*, L.TypeName as aHPLBMC from HP H left outer join Pub_ItemType L on H.HPLBID = L.ItemType "
     "order by H.BH");
@@ -34,68 +30,9 @@ const QString kTakingsIndexed = QStringLiteral(
     "select substr(RQ, 1, 10) as cRQ, sum(JE) as cJE, sum(YSJE) as cYSJE from CY_KDZB where RQ >= ? and RQ < "
     "date(?, '+1 day') group by substr(RQ, 1, 10)");
 
-struct LargeAccountSet {
-    std::unique_ptr<lumo::test::TestServer> server;
-    std::unique_ptr<lumo::client::ServerConnection> client;
-    QString database;
-    QString from;
-    QString to;
-
-    LargeAccountSet()
-    {
-        server = std::make_unique<lumo::test::TestServer>(true);
-        database = server->dataFolder() + QStringLiteral("/001/LumoData.db");
-        engine::Connection db(database);
-        engine::Transaction transaction(db);
-        db.executeScript(QStringLiteral("delete from HP; delete from CY_KD; delete from CY_KDZB;"));
-        engine::Statement goods = db.prepare(
-            QStringLiteral("insert into HP (ID, BH, PM, DW, HPLBID, JJ, ZJM, ZT) values (?, ?, ?, ?, ?, ?, ?, 1)"));
-        for (int i = 1; i <= kGoods; ++i) {
-            goods.reset();
-            goods.bindAll({i, QStringLiteral("%1").arg(i, 6, 10, QLatin1Char('0')), QStringLiteral("菜品%1").arg(i),
-                           QStringLiteral("份"), 1 + i % 8, 10.0 + i % 30, QStringLiteral("CP%1").arg(i)});
-            goods.step();
-        }
-        engine::Statement bill = db.prepare(QStringLiteral(
-            "insert into CY_KDZB (DJBH, RQ, CTBH, ZK, JE, YSJE, Status) values (?, ?, 'D01', 1, ?, ?, '已结账单')"));
-        engine::Statement line = db.prepare(
-            QStringLiteral("insert into CY_KD (DJBH, HH, RQ, HPID, SL, DJ, NSL, CTBH) values (?, ?, ?, ?, ?, "
-                           "?, 1, 'D01')"));
-        const QDate first(2025, 1, 1);
-        for (int b = 0; b < kBills; ++b) {
-            const QDate day = first.addDays(b * 365 / kBills);
-            const QString stamp =
-                day.toString(Qt::ISODate) + QStringLiteral(" 19:%1:00").arg(b % 60, 2, 10, QLatin1Char('0'));
-            const QString number =
-                QStringLiteral("CY%1%2").arg(day.toString(QStringLiteral("yyyyMM"))).arg(b, 6, 10, QLatin1Char('0'));
-            double total = 0;
-            for (int l = 0; l < kLinesPerBill; ++l) {
-                const double price = 8.0 + (b + l) % 40;
-                total += price * 2;
-                line.reset();
-                line.bindAll({number, l + 1, stamp, 1 + (b * kLinesPerBill + l) % kGoods, 2.0, price});
-                line.step();
-            }
-            bill.reset();
-            bill.bindAll({number, stamp, total, total});
-            bill.step();
-        }
-        transaction.commit();
-        from = QStringLiteral("2025-06-01");
-        to = QStringLiteral("2025-06-30");
-        client = server->signIn();
-    }
-};
-
-LargeAccountSet& large()
-{
-    static LargeAccountSet set;
-    return set;
-}
-
 void firstPacketThroughSession(benchmark::State& state, const QString& provider, const QString& commandText)
 {
-    auto& client = *large().client;
+    auto& client = *largeAccountSet().client;
     for (auto _ : state) {
         QCborMap opened = args({{QStringLiteral("provider"), provider}, {QStringLiteral("packetRecords"), 50}});
         if (!commandText.isEmpty())
@@ -114,7 +51,7 @@ void BM_GoodsFirstPacket_Session(benchmark::State& state)
 
 void BM_GoodsFirstPacket_InProcess(benchmark::State& state)
 {
-    engine::Connection db(large().database);
+    engine::Connection db(largeAccountSet().database);
     for (auto _ : state) {
         engine::Statement statement = db.prepare(kGoodsQuery);
         for (int i = 0; i < 50 && statement.step(); ++i)
@@ -124,10 +61,10 @@ void BM_GoodsFirstPacket_InProcess(benchmark::State& state)
 
 void takingsInProcess(benchmark::State& state, const QString& sql)
 {
-    engine::Connection db(large().database);
+    engine::Connection db(largeAccountSet().database);
     for (auto _ : state) {
         engine::Statement statement = db.prepare(sql);
-        statement.bindAll({large().from, large().to});
+        statement.bindAll({largeAccountSet().from, largeAccountSet().to});
         int days = 0;
         while (statement.step())
             ++days;
@@ -138,13 +75,13 @@ void takingsInProcess(benchmark::State& state, const QString& sql)
 
 void takingsThroughSession(benchmark::State& state, const QString& sql)
 {
-    auto& client = *large().client;
+    auto& client = *largeAccountSet().client;
     for (auto _ : state) {
-        const QCborMap result =
-            client.call(op::Open, args({{QStringLiteral("provider"), QStringLiteral("pTmp")},
-                                        {QStringLiteral("commandText"), sql},
-                                        {QStringLiteral("params"), QCborArray{large().from, large().to}},
-                                        {QStringLiteral("packetRecords"), -1}}));
+        const QCborMap result = client.call(
+            op::Open, args({{QStringLiteral("provider"), QStringLiteral("pTmp")},
+                            {QStringLiteral("commandText"), sql},
+                            {QStringLiteral("params"), QCborArray{largeAccountSet().from, largeAccountSet().to}},
+                            {QStringLiteral("packetRecords"), -1}}));
         if (result.value(QStringLiteral("rows")).toArray().size() != 30)
             state.SkipWithError("wrong number of days");
     }

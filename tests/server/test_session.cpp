@@ -382,6 +382,9 @@ void TestSession::administrativeTablesNeedTheirRight()
     QVERIFY_THROWS_EXCEPTION(
         ServerError,
         clerk->call(op::Execute, args({{QStringLiteral("sql"), QStringLiteral("delete from CompanyInfo")}})));
+    QVERIFY_THROWS_EXCEPTION(
+        ServerError,
+        clerk->call(op::Execute, args({{QStringLiteral("sql"), QStringLiteral("delete from Sys_FuncItem")}})));
     // What a session keeps compiled is judged again when another user signs in on it.
     auto shared = m_server->signIn();
     QCborArray statements;

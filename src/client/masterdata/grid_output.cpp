@@ -119,7 +119,7 @@ void exportTableAsSqlText(QWidget* parent, const QString& caption, const QString
     }
 }
 
-int renderGridPages(QPrinter& printer, const ExportTable& table, const QString& caption)
+int renderGridPages(QPrinter& printer, const ExportTable& table, const QString& caption, const QImage& leadPicture)
 {
     QPainter painter;
     if (!painter.begin(&printer))
@@ -154,9 +154,18 @@ int renderGridPages(QPrinter& printer, const ExportTable& table, const QString& 
     for (qreal& w : widths)
         w *= scale;
 
-    const int bodyRows = std::max(1, static_cast<int>((page.height() - titleHeight - footHeight) / rowHeight) - 1);
+    QRectF pictureRect;
+    if (!leadPicture.isNull()) {
+        QSizeF size = QSizeF(leadPicture.size()).scaled(page.width(), page.height() / 2, Qt::KeepAspectRatio);
+        pictureRect = QRectF(page.left() + (page.width() - size.width()) / 2, page.top() + titleHeight, size.width(),
+                             size.height());
+    }
+    const qreal bodyHeight = page.height() - titleHeight - footHeight;
+    const int bodyRows = std::max(1, static_cast<int>(bodyHeight / rowHeight) - 1);
+    const qreal pictureSpace = pictureRect.isNull() ? 0 : pictureRect.height() + rowHeight;
+    const int firstRows = std::max(1, static_cast<int>((bodyHeight - pictureSpace) / rowHeight) - 1);
     const int dataLines = static_cast<int>(lines.size()) - 1;
-    const int pages = std::max(1, (dataLines + bodyRows - 1) / bodyRows);
+    const int pages = 1 + std::max(0, (dataLines - firstRows + bodyRows - 1) / bodyRows);
     for (int p = 0; p < pages; ++p) {
         if (p > 0)
             printer.newPage();
@@ -164,6 +173,12 @@ int renderGridPages(QPrinter& printer, const ExportTable& table, const QString& 
         painter.drawText(QRectF(page.left(), page.top(), page.width(), titleHeight), Qt::AlignCenter, caption);
         painter.setFont(bodyFont);
         qreal y = page.top() + titleHeight;
+        if (p == 0 && !pictureRect.isNull()) {
+            painter.drawImage(pictureRect, leadPicture);
+            y += pictureSpace;
+        }
+        const int begin = p == 0 ? 0 : firstRows + (p - 1) * bodyRows;
+        const int end = std::min(dataLines, p == 0 ? firstRows : begin + bodyRows);
         auto drawLine = [&](const QStringList& line, bool header) {
             qreal x = page.left();
             for (int c = 0; c < columns; ++c) {
@@ -177,7 +192,7 @@ int renderGridPages(QPrinter& printer, const ExportTable& table, const QString& 
             y += rowHeight;
         };
         drawLine(table.headers, true);
-        for (int i = p * bodyRows; i < std::min(dataLines, (p + 1) * bodyRows); ++i)
+        for (int i = begin; i < end; ++i)
             drawLine(lines.at(i + 1), false);
         painter.setFont(footFont);
         painter.drawText(QRectF(page.left(), page.bottom() - footHeight, page.width(), footHeight), Qt::AlignCenter,
@@ -187,7 +202,8 @@ int renderGridPages(QPrinter& printer, const ExportTable& table, const QString& 
     return pages;
 }
 
-void previewGrid(QWidget* parent, QTableView* view, const QString& caption, const QStringList& footer)
+void previewGrid(QWidget* parent, QTableView* view, const QString& caption, const QStringList& footer,
+                 const QImage& leadPicture)
 {
     const ExportTable table = tableFromGrid(view, caption, footer);
     QPrinter printer(QPrinter::HighResolution);
@@ -195,16 +211,16 @@ void previewGrid(QWidget* parent, QTableView* view, const QString& caption, cons
     QPrintPreviewDialog preview(&printer, parent);
     preview.setWindowTitle(QStringLiteral("预览"));
     QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
-                     [&table, &caption](QPrinter* target) { renderGridPages(*target, table, caption); });
+                     [&](QPrinter* target) { renderGridPages(*target, table, caption, leadPicture); });
     ModalRunner::exec(preview);
 }
 
-bool printGridToPdf(const ExportTable& table, const QString& caption, const QString& path)
+bool printGridToPdf(const ExportTable& table, const QString& caption, const QString& path, const QImage& leadPicture)
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(path);
-    return renderGridPages(printer, table, caption) > 0;
+    return renderGridPages(printer, table, caption, leadPicture) > 0;
 }
 
 QString statisticsText(QTableView* view, QString* totalFields)

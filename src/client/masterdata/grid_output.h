@@ -2,6 +2,7 @@
 
 #include "client/masterdata/export_writers.h"
 
+#include <QImage>
 #include <QStringList>
 #include <QWidget>
 
@@ -23,11 +24,15 @@ void exportGridToFile(QWidget* parent, QTableView* view, const QString& caption,
 void exportTableAsSqlText(QWidget* parent, const QString& caption, const QString& tableName, bool hasRows);
 
 // Draws the table on pages: the caption as page header, "第N页，共M页" as footer, columns
-// scaled to the page width. Returns the page count.
-int renderGridPages(QPrinter& printer, const ExportTable& table, const QString& caption);
+// scaled to the page width. A lead picture (a report's chart) takes the top of the first page,
+// at most half of it, and the rows follow below. Returns the page count.
+int renderGridPages(QPrinter& printer, const ExportTable& table, const QString& caption,
+                    const QImage& leadPicture = QImage());
 // The print preview from which the person prints.
-void previewGrid(QWidget* parent, QTableView* view, const QString& caption, const QStringList& footer = {});
-bool printGridToPdf(const ExportTable& table, const QString& caption, const QString& path);
+void previewGrid(QWidget* parent, QTableView* view, const QString& caption, const QStringList& footer = {},
+                 const QImage& leadPicture = QImage());
+bool printGridToPdf(const ExportTable& table, const QString& caption, const QString& path,
+                    const QImage& leadPicture = QImage());
 
 // The text of "资料统计": record count, then one sum per visible numeric data column of the
 // grid that TotalFields admits ("EMPTY": none; ";": all; else the listed fields).

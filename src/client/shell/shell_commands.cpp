@@ -1,6 +1,7 @@
 #include "client/shell/shell_commands.h"
 
 #include "client/frontdesk/members/ui/register_members.h"
+#include "client/frontdesk/reports/ui/register_reports.h"
 #include "client/frontdesk/tables/ui/register_tables.h"
 #include "client/masterdata/goods/register_goods.h"
 #include "client/masterdata/parties/register_parties.h"
@@ -22,6 +23,7 @@ void registerShellCommands()
     registerRights(registry);
     registerTables(registry);
     registerMembers(registry);
+    registerReports(registry);
     registerMasterData(registry);
     registerGoods(registry);
     registerParties(registry);

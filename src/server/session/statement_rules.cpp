@@ -40,6 +40,8 @@ QStringList rightsFor(const char* table)
         {QStringLiteral("appgroupaction"), {QStringLiteral("mnuPopedom")}},
         {QStringLiteral("appgroupdesktopclass"), {QStringLiteral("mnuPopedom")}},
         {QStringLiteral("companyinfo"), {QStringLiteral("mnuSystemSet")}},
+        // The audit levels that the rights model offers are rebuilt with the company settings.
+        {QStringLiteral("sys_funcitem"), {QStringLiteral("mnuSystemSet")}},
     };
     return protectedTables.value(QString::fromUtf8(table).toLower());
 }

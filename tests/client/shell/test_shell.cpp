@@ -10,6 +10,7 @@
 #include "client/startup/account_sets_window.h"
 #include "client/ui/command_registry.h"
 #include "client/ui/message_box.h"
+#include "client/ui/modal_runner.h"
 #include "dialog_script.h"
 #include "test_server.h"
 
@@ -164,8 +165,16 @@ private slots:
         becomeUser(data, server, QStringLiteral("SYS"));
         TfrmMain main(data);
 
+        QVERIFY(!main.dispatch(QStringLiteral("TNotInThisBuild"), QStringLiteral("未做的窗口")));
+        QVERIFY(MessageBox::lastShown().text.contains(QStringLiteral("未做的窗口")));
+        QString shownWindow;
+        ModalRunner::set([&](QDialog& dialog) {
+            shownWindow = dialog.objectName();
+            return int(QDialog::Rejected);
+        });
         main.findChild<QAction*>(QStringLiteral("menuTJ_day"))->trigger();
-        QVERIFY(MessageBox::lastShown().text.contains(QStringLiteral("日营业查询")));
+        ModalRunner::set({});
+        QCOMPARE(shownWindow, QStringLiteral("TFrmRptXS_Day"));
 
         int opened = 0;
         registerCommand(QStringLiteral("TFrmRptXS_JZD"), [&](QWidget* owner, TData&) {

@@ -115,7 +115,7 @@ QList<BatchStatement> settlementStatements(const Settlement& s)
     const QString open = QStringLiteral("ifnull(Status, '') = ?");
     return {
         requireCondition(QStringLiteral("EXISTS (SELECT 1 FROM CY_KDZB WHERE DJBH = ? AND %1)").arg(open),
-                         {s.billNo, tables::BillOpen}, kBillNotOpenReason),
+                         {s.billNo, s.fromStatus}, kBillNotOpenReason),
         requireCondition(QStringLiteral("abs(ifnull((SELECT sum(DJ * SL * NSL) FROM CY_KD WHERE DJBH = ?), 0) - ?) "
                                         "< 0.000001"),
                          {s.billNo, TextToFloat(s.due)}, kLinesChangedReason),
@@ -123,7 +123,7 @@ QList<BatchStatement> settlementStatements(const Settlement& s)
                         "WHERE DJBH = ? AND %1")
              .arg(open),
          {TextToFloat(s.due), TextToFloat(s.received), TextToFloat(s.discount), s.status, s.note, s.member, s.billNo,
-          tables::BillOpen}},
+          s.fromStatus}},
         {QStringLiteral("UPDATE CY_HouseTable SET Status = ?, DJBH = '', MasterBH = '' WHERE DJBH = ? RETURNING BH"),
          {tables::TableFree, s.billNo}},
         {QStringLiteral("UPDATE VIP SET iBPile = iif(iBPile, iBPile, 0) + ? WHERE VIPName = ?"), {s.points, s.member}},

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/frontdesk/tables/store/states.h"
 #include "client/session/guarded_batch.h"
 
 #include <QString>
@@ -81,6 +82,8 @@ struct Settlement {
     QString note;
     QString member;
     double points = 0;
+    // The state the bill must still be in: open, or on account when an on-account bill is settled.
+    QString fromStatus = tables::BillOpen;
 };
 
 Settlement settlementOf(const QString& billNo, CheckoutAmounts& amounts, double amountPerPoint);
@@ -88,7 +91,7 @@ Settlement settlementOf(const QString& billNo, CheckoutAmounts& amounts, double 
 inline const QString kBillNotOpenReason = QStringLiteral("bill-not-open");
 inline const QString kLinesChangedReason = QStringLiteral("lines-changed");
 
-// One transaction: settle the header while the bill is still open and its lines still add up
+// One transaction: settle the header while the bill is still in its `fromStatus` and its lines still add up
 // to the amount shown, free every table that carries the bill, credit the member's points.
 QList<BatchStatement> settlementStatements(const Settlement& settlement);
 // The tables freed. Throws BatchRefused (reasons above) or ServerError; nothing is written then.

@@ -178,6 +178,15 @@ void TFrmCustJZ::setDiscountRate(double rate)
     showAmounts();
 }
 
+void TFrmCustJZ::settleOnAccountBill(const QString& member, double rate)
+{
+    m_fromStatus = tables::BillOnAccount;
+    m_amounts.chooseMember(member.isEmpty() ? m_amounts.member() : member, rate == 0 ? 1 : rate,
+                           m_amounts.pointsLabel());
+    showAmounts();
+    m_onAccount->setEnabled(false);
+}
+
 void TFrmCustJZ::showAmounts()
 {
     m_member->setText(m_amounts.member());
@@ -189,7 +198,7 @@ void TFrmCustJZ::showAmounts()
     m_pay->setText(m_amounts.pay());
     m_change->setText(m_amounts.change());
     m_free->setEnabled(m_amounts.freeEnabled());
-    m_onAccount->setEnabled(m_amounts.onAccountEnabled());
+    m_onAccount->setEnabled(m_amounts.onAccountEnabled() && m_fromStatus != tables::BillOnAccount);
 }
 
 void TFrmCustJZ::chooseMember()
@@ -246,7 +255,9 @@ bool TFrmCustJZ::settle()
     }
     showAmounts();
     try {
-        m_freed = settleBill(m_data.cn(), settlementOf(m_billNo, m_amounts, m_amountPerPoint));
+        Settlement settlement = settlementOf(m_billNo, m_amounts, m_amountPerPoint);
+        settlement.fromStatus = m_fromStatus;
+        m_freed = settleBill(m_data.cn(), settlement);
     } catch (const BatchRefused& refused) {
         MessageBox::warning(this, QStringLiteral("提示"), settlementRefusalMessage(refused.reason()));
         return false;

@@ -35,6 +35,9 @@ public:
     // Set before showing (the on-account settlement); 0 means none.
     void setDiscountRate(double rate);
     void setAmountPerPoint(double amount) { m_amountPerPoint = amount; }
+    // Settling a bill that was charged to an account: its member and rate as the bill carries
+    // them, "挂账" off, and the settlement applies only while the bill is still on account.
+    void settleOnAccountBill(const QString& member, double rate);
 
     // The tables of "结账餐台" as shown, and those the settlement freed.
     QStringList tables() const { return m_tables; }
@@ -60,6 +63,7 @@ private:
     QString m_table;
     QString m_billNo;
     double m_amountPerPoint = 0;
+    QString m_fromStatus = tables::BillOpen;
     CheckoutAmounts m_amounts;
     QStringList m_tables;
     QStringList m_freed;

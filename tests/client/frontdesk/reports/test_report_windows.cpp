@@ -1,0 +1,292 @@
+#include "report_fixture.h"
+
+#include "../../modal_steps.h"
+
+#include "client/frontdesk/reports/store/system_settings.h"
+#include "client/frontdesk/reports/ui/group_panel.h"
+#include "client/frontdesk/reports/ui/report_chart.h"
+#include "client/frontdesk/reports/ui/report_windows.h"
+#include "client/frontdesk/reports/ui/system_set_frm.h"
+#include "client/frontdesk/tables/ui/frm_cust_jz.h"
+#include "client/masterdata/file_dialog.h"
+#include "client/session/client_dataset.h"
+#include "client/ui/message_box.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTableView>
+#include <QToolButton>
+#include <QTreeView>
+#include <QtCharts/QAbstractBarSeries>
+#include <QtCharts/QBarCategoryAxis>
+#include <QtCharts/QBarSet>
+#include <QtCharts/QChart>
+#include <QtCharts/QLineSeries>
+#include <QtTest>
+
+using namespace lumo::client;
+
+// The report windows over a real server: what 统计 shows, the footer, the chart beside it,
+// export, printing, settling an on-account bill, and the settings dialog.
+class TestReportWindows : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init() { MessageBox::clearShown(); }
+
+    void dailyReportGridFooterAndChart();
+    void takingsChartStaysReadable();
+    void rankingChartFollowsTheChosenOrder();
+    void exportReadsBack();
+    void printsWithTheChart();
+    void billListShowsTheLinesOfTheChosenBill();
+    void settlingAnOnAccountBill();
+    void groupingByADroppedColumn();
+    void settingsDialogSavesAndRefuses();
+
+private:
+    template <typename Window> std::unique_ptr<Window> open(int fromDay, int toDay)
+    {
+        auto window = std::make_unique<Window>(m_fx->data());
+        window->dtpRqa->setDate(QDate(2026, 3, fromDay));
+        window->dtpRqb->setDate(QDate(2026, 3, toDay));
+        window->btnFind->click();
+        return window;
+    }
+    static QList<double> barValues(QChart* chart, int set);
+
+    std::unique_ptr<ReportFixture> m_fx;
+    QTemporaryDir m_dir;
+};
+
+void TestReportWindows::initTestCase()
+{
+    m_fx = std::make_unique<ReportFixture>();
+    MessageBox::setAutoAnswer(true);
+    qputenv("LUMO_CLIENT_HOME", m_dir.path().toUtf8());
+    lumo::test::answerModalsWithSteps();
+}
+
+QList<double> TestReportWindows::barValues(QChart* chart, int set)
+{
+    auto* series = qobject_cast<QAbstractBarSeries*>(chart->series().value(0));
+    QList<double> values;
+    if (!series || set >= series->count())
+        return values;
+    for (int i = 0; i < series->barSets().at(set)->count(); ++i)
+        values.append(series->barSets().at(set)->at(i));
+    return values;
+}
+
+void TestReportWindows::dailyReportGridFooterAndChart()
+{
+    auto window = open<TFrmRptXS_Day>(1, 2);
+    ClientDataSet* rows = window->result();
+    QVERIFY(rows);
+    QCOMPARE(rows->RecordCount(), 2);
+    const int due = rows->FieldIndex(QStringLiteral("cJE"));
+    QCOMPARE(rows->headerData(due, Qt::Horizontal).toString(), QStringLiteral("应收金额"));
+    QCOMPARE(rows->data(rows->index(1, due)).toString(), QStringLiteral("130.00"));
+    QCOMPARE(window->footerTexts().value(rows->FieldIndex(QStringLiteral("cRQ"))), QStringLiteral("合计"));
+    QCOMPARE(window->footerTexts().value(due), QStringLiteral("230.00"));
+    // The chart's bars are the grid's rows.
+    QCOMPARE(barValues(window->chart()->chart(), 0), (QList<double>{100, 130}));
+    QCOMPARE(barValues(window->chart()->chart(), 1), (QList<double>{90, 0}));
+
+    // A refused query keeps the last result.
+    window->runQuery({QStringLiteral("select nothing from nowhere"), {}});
+    QCOMPARE(window->result(), rows);
+    QCOMPARE(MessageBox::shown().size(), 1);
+}
+
+void TestReportWindows::takingsChartStaysReadable()
+{
+    auto days = [](const QDate& first, const QDate& last) {
+        reports::ChartData data;
+        data.series = {{QStringLiteral("应收金额"), {}}, {QStringLiteral("实收金额"), {}}};
+        for (QDate day = first; day <= last; day = day.addDays(1)) {
+            data.labels.append(day.toString(Qt::ISODate));
+            data.series[0].values.append(day.dayOfYear());
+            data.series[1].values.append(day.dayOfYear() / 2.0);
+        }
+        return data;
+    };
+    ReportChart chart(ReportChart::Kind::Takings);
+    // 31 days over two months: one bar group each, although the 13th comes twice.
+    chart.display(days(QDate(2026, 11, 13), QDate(2026, 12, 13)), QStringLiteral("每日营业额"));
+    auto* axis = qobject_cast<QBarCategoryAxis*>(chart.chart()->axes(Qt::Horizontal).value(0));
+    QVERIFY(axis);
+    QCOMPARE(axis->count(), 31);
+    QCOMPARE(barValues(chart.chart(), 0).size(), 31);
+    QCOMPARE(axis->titleText(), QStringLiteral("2026-11-13 至 2026-12-13"));
+    // A year: two lines of one point a day.
+    chart.display(days(QDate(2025, 1, 1), QDate(2025, 12, 31)), QStringLiteral("每日营业额"));
+    QCOMPARE(chart.chart()->series().size(), 2);
+    auto* line = qobject_cast<QLineSeries*>(chart.chart()->series().first());
+    QVERIFY(line);
+    QCOMPARE(line->count(), 365);
+    QCOMPARE(line->at(364).y(), 365.0);
+}
+
+void TestReportWindows::rankingChartFollowsTheChosenOrder()
+{
+    auto window = std::make_unique<TFrmRptXS_CPPH>(m_fx->data());
+    QCOMPARE(window->CombItemType->itemText(0), QStringLiteral("所有"));
+    QVERIFY(window->CombItem->findText(QStringLiteral("鱼香肉丝")) > 0);
+    window->dtpRqa->setDate(QDate(2026, 3, 1));
+    window->dtpRqb->setDate(QDate(2026, 3, 3));
+    window->byQuantity->setChecked(true);
+    window->btnFind->click();
+    ClientDataSet* rows = window->result();
+    QCOMPARE(rows->RecordCount(), 5);
+    QCOMPARE(rows->data(rows->index(0, rows->FieldIndex(QStringLiteral("aPM")))).toString(), QStringLiteral("炒青菜"));
+    // Bars run bottom-up: the first of the ranking is the last bar.
+    QCOMPARE(barValues(window->chart()->chart(), 0), (QList<double>{1, 3, 4, 6, 8}));
+    QCOMPARE(window->footerTexts().value(rows->FieldIndex(QStringLiteral("cJE"))), QStringLiteral("271.00"));
+    QCOMPARE(window->footerTexts().value(rows->FieldIndex(QStringLiteral("cSL"))), QString());
+}
+
+void TestReportWindows::exportReadsBack()
+{
+    auto window = open<TFrmRptXS_Day>(1, 4);
+    const QString chosen = m_dir.filePath(QStringLiteral("日营业统计"));
+    FileDialog::setNextAnswer(chosen, 1); // Comma separated values
+    window->exportExcel();
+    QFile file(chosen + QStringLiteral(".csv"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QStringList lines =
+        QString::fromUtf8(file.readAll()).split(QRegularExpression(QStringLiteral("\r?\n")), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 6); // titles, four days, the footer
+    QVERIFY(lines[0].contains(QStringLiteral("日期")) && lines[0].contains(QStringLiteral("实收金额")));
+    QVERIFY(lines[2].startsWith(QStringLiteral("2026-03-02")));
+    QVERIFY(lines[5].startsWith(QStringLiteral("合计")));
+    QVERIFY(lines[5].contains(QStringLiteral("270.00")));
+
+    // Nothing to export: the list windows' refusal, no file dialog.
+    auto empty = open<TFrmRptXS_Day>(20, 21);
+    empty->exportExcel();
+    QCOMPARE(MessageBox::lastShown().text, QStringLiteral("没有数据,不能导出！"));
+}
+
+void TestReportWindows::printsWithTheChart()
+{
+    auto window = open<TFrmRptXS_Day>(1, 4);
+    window->resize(1000, 700);
+    window->show();
+    const QString pdf = m_dir.filePath(QStringLiteral("day.pdf"));
+    QVERIFY(window->printToPdf(pdf));
+    QVERIFY(QFileInfo(pdf).size() > 1000);
+    const QString png = m_dir.filePath(QStringLiteral("day.png"));
+    QVERIFY(window->saveChart(png));
+    QImage picture(png);
+    QVERIFY(picture.width() >= 800);
+}
+
+void TestReportWindows::billListShowsTheLinesOfTheChosenBill()
+{
+    auto window = open<TFrmRptXS_JZD>(1, 4);
+    QVERIFY(!window->groupPanel()->isVisible() && window->groupPanel()->isHidden());
+    ClientDataSet* bills = window->result();
+    QCOMPARE(bills->RecordCount(), 4);
+    window->DBGrid1->setCurrentIndex(bills->index(1, bills->FieldIndex(QStringLiteral("DH"))));
+    auto* lines = qobject_cast<ClientDataSet*>(window->DBGridEh1->model());
+    QVERIFY(lines);
+    QCOMPARE(lines->RecordCount(), 2); // CY9002
+    QCOMPARE(lines->headerData(lines->FieldIndex(QStringLiteral("cJE")), Qt::Horizontal).toString(),
+             QStringLiteral("金额"));
+}
+
+void TestReportWindows::settlingAnOnAccountBill()
+{
+    auto window = open<TFrmRptXS_GZJS>(1, 4);
+    QCOMPARE(window->btnTemp->text(), QStringLiteral("结算"));
+    QCOMPARE(window->result()->RecordCount(), 1);
+    bool onAccountOffered = true;
+    QString member;
+    lumo::test::modalSteps().push_back([&](QDialog& dialog) {
+        auto& checkout = dynamic_cast<TFrmCustJZ&>(dialog);
+        onAccountOffered = checkout.findChild<QWidget*>(QStringLiteral("RzCheckBox_gz"))->isEnabled();
+        member = checkout.findChild<QLineEdit*>(QStringLiteral("RzButtonEdit_VIP"))->text();
+        return checkout.settle() ? int(QDialog::Accepted) : int(QDialog::Rejected);
+    });
+    QVERIFY(window->settleCurrentBill());
+    QVERIFY(!onAccountOffered);
+    QCOMPARE(member, QStringLiteral("李四"));
+    QCOMPARE(window->result()->RecordCount(), 0);
+    QCOMPARE(m_fx->text(QStringLiteral("select Status || '/' || YSJE from CY_KDZB where DJBH = 'CY9003'")),
+             QStringLiteral("已结账单/64.0"));
+    window->btnFind->click();
+    QCOMPARE(window->result()->RecordCount(), 0);
+    // With nothing listed, 结算 does nothing.
+    QVERIFY(!window->settleCurrentBill());
+    // Put it back on account for the other tests.
+    runBatch(m_fx->cn(),
+             {{QStringLiteral("update CY_KDZB set Status = '挂账账单', YSJE = 0 where DJBH = 'CY9003'"), {}}});
+}
+
+void TestReportWindows::groupingByADroppedColumn()
+{
+    auto window = open<TFrmRptXS_CPPH>(1, 3);
+    ClientDataSet* rows = window->result();
+    window->groupPanel()->groupBy(rows->FieldIndex(QStringLiteral("aPM")));
+    QTreeView* grouped = window->groupPanel()->groupedView();
+    QAbstractItemModel* model = grouped->model();
+    QCOMPARE(model->rowCount(), 3); // fish, then 炒青菜 and 鱼香肉丝 with two prices each
+    const QModelIndex dish = model->index(2, 0);
+    QCOMPARE(dish.data().toString(), QStringLiteral("商品名称：鱼香肉丝（2）"));
+    QCOMPARE(model->rowCount(dish), 2);
+    QCOMPARE(model->index(2, 3).data().toString(), QStringLiteral("65.00"));
+    window->groupPanel()->groupBy(-1);
+    QCOMPARE(model->rowCount(), 0);
+}
+
+void TestReportWindows::settingsDialogSavesAndRefuses()
+{
+    runBatch(m_fx->cn(),
+             {{QStringLiteral("update CompanyInfo set fExcelPageSetup = '2,2,1,1,0.5', fAuditNum = 1"), {}}});
+    {
+        TSystemSetFrm dialog(m_fx->data());
+        // Five parts: the margins keep their initial values.
+        QCOMPARE(dialog.margins.at(0)->text(), QStringLiteral("1.5"));
+        QVERIFY(!dialog.edtDay->isEnabled());
+        dialog.findChild<QLineEdit*>(QStringLiteral("fWhich"))->setText(QStringLiteral("100000"));
+        dialog.findChild<QLineEdit*>(QStringLiteral("fZK"))->setText(QStringLiteral("九折"));
+        QVERIFY(!dialog.save());
+        QCOMPARE(MessageBox::lastShown().text, QStringLiteral("统一折扣必须是数字！"));
+        dialog.findChild<QLineEdit*>(QStringLiteral("fZK"))->setText(QStringLiteral("0.9"));
+        dialog.fAuditNum->setCurrentIndex(2);
+        dialog.dateRange->button(2)->click();
+        dialog.edtDay->setValue(7);
+        QVERIFY(dialog.save());
+        QCOMPARE(MessageBox::lastShown().text, QStringLiteral("修改系统设置后，请关闭软件重新登录！"));
+    }
+    QCOMPARE(m_fx->text(QStringLiteral("select fWhich || '/' || fZK || '/' || fAuditNum || '/' || fExcelPageSetup "
+                                       "from CompanyInfo")),
+             QStringLiteral("100000/0.9/3/1.5,1.5,1,1,0.5,0.5"));
+    QCOMPARE(m_fx->value(QStringLiteral("select count(*) from Sys_FuncItem where IndexNo like '04%'")).toInt(), 2);
+    const systemset::DocumentDateRange range =
+        systemset::readDocumentDateRange(systemset::systemSetPath(), QDate::currentDate());
+    QCOMPARE(range.itemIndex, 2);
+    QCOMPARE(range.day, 7);
+
+    // Audited documents: the dialog refuses and saves nothing.
+    runBatch(m_fx->cn(),
+             {{QStringLiteral("insert into Inv_ItemList (RQ, Flag, HPID, SL) values ('2026-03-01', 1, 9001, 1)"), {}}});
+    TSystemSetFrm dialog(m_fx->data());
+    QCOMPARE(dialog.fAuditNum->currentIndex(), 2);
+    dialog.fAuditNum->setCurrentIndex(0);
+    dialog.findChild<QLineEdit*>(QStringLiteral("fTel"))->setText(QStringLiteral("555"));
+    QVERIFY(!dialog.save());
+    QCOMPARE(MessageBox::lastShown().text, systemset::kAuditReset);
+    QVERIFY(m_fx->text(QStringLiteral("select ifnull(fTel, '') from CompanyInfo")) != QStringLiteral("555"));
+    runBatch(m_fx->cn(), {{QStringLiteral("delete from Inv_ItemList"), {}}});
+}
+
+QTEST_MAIN(TestReportWindows)
+#include "test_report_windows.moc"
