@@ -1,5 +1,6 @@
 #include "client/shell/shell_commands.h"
 
+#include "client/documents/ui/register_documents.h"
 #include "client/frontdesk/members/ui/register_members.h"
 #include "client/frontdesk/tables/ui/register_tables.h"
 #include "client/masterdata/goods/register_goods.h"
@@ -25,6 +26,7 @@ void registerShellCommands()
     registerMasterData(registry);
     registerGoods(registry);
     registerParties(registry);
+    registerDocuments(registry);
 }
 
 } // namespace lumo::client

@@ -30,7 +30,8 @@ namespace {
 
 const QStringList kRightMenus = {QStringLiteral("mnuUser"),   QStringLiteral("mnuSystemSet"),
                                  QStringLiteral("mnuAcount"), QStringLiteral("mnuPopedom"),
-                                 QStringLiteral("mnuGys"),    QStringLiteral("mnuKh")};
+                                 QStringLiteral("mnuGys"),    QStringLiteral("mnuKh"),
+                                 QStringLiteral("mnuCgsh"),   QStringLiteral("mnuCgth")};
 
 void click(QWidget* dialog, const char* button)
 {
