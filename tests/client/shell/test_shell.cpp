@@ -30,8 +30,8 @@ namespace {
 
 const QStringList kRightMenus = {QStringLiteral("mnuUser"),   QStringLiteral("mnuSystemSet"),
                                  QStringLiteral("mnuAcount"), QStringLiteral("mnuPopedom"),
-                                 QStringLiteral("mnuGys"),    QStringLiteral("mnuKh"),
-                                 QStringLiteral("mnuCgsh"),   QStringLiteral("mnuCgth")};
+                                 QStringLiteral("mnuCgsh"),   QStringLiteral("mnuCgth"),
+                                 QStringLiteral("mnuGys"),    QStringLiteral("mnuKh")};
 
 void click(QWidget* dialog, const char* button)
 {
