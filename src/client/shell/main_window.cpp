@@ -150,9 +150,12 @@ void TfrmMain::buildMenus()
     addCommandItem(setup, "menuYysz_JC", QStringLiteral("酒菜设置"), QStringLiteral("TfrmHp"));
     addCommandItem(setup, "menuYysz_XX", QStringLiteral("选项..."), QStringLiteral("TPub_ProjectFrm"));
 
-    // The back office: business partners now; the documents join as their windows come.
+    // The back office: documents for entry, then the business partners.
     QMenu* backOffice = bar->addMenu(QStringLiteral("后台业务"));
     backOffice->setObjectName(QStringLiteral("menuHtyw"));
+    addCommandItem(backOffice, "mnuCgsh", QStringLiteral("采购入库单"), QStringLiteral("TfrmPurIn"));
+    addCommandItem(backOffice, "mnuCgth", QStringLiteral("采购退货单"), QStringLiteral("TfrmPurOut"));
+    backOffice->addSeparator();
     addCommandItem(backOffice, "mnuGys", QStringLiteral("供应商资料"), QStringLiteral("TfrmVendCust"));
     addCommandItem(backOffice, "mnuKh", QStringLiteral("客户资料"), QStringLiteral("TfrmCust"));
 

@@ -1,5 +1,6 @@
 #include "client/shell/shell_commands.h"
 
+#include "client/documents/ui/register_documents.h"
 #include "client/frontdesk/members/ui/register_members.h"
 #include "client/frontdesk/reports/ui/register_reports.h"
 #include "client/frontdesk/tables/ui/register_tables.h"
@@ -27,6 +28,7 @@ void registerShellCommands()
     registerMasterData(registry);
     registerGoods(registry);
     registerParties(registry);
+    registerDocuments(registry);
 }
 
 } // namespace lumo::client

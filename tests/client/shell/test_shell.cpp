@@ -31,6 +31,7 @@ namespace {
 
 const QStringList kRightMenus = {QStringLiteral("mnuUser"),   QStringLiteral("mnuSystemSet"),
                                  QStringLiteral("mnuAcount"), QStringLiteral("mnuPopedom"),
+                                 QStringLiteral("mnuCgsh"),   QStringLiteral("mnuCgth"),
                                  QStringLiteral("mnuGys"),    QStringLiteral("mnuKh")};
 
 void click(QWidget* dialog, const char* button)

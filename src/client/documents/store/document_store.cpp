@@ -474,8 +474,6 @@ QString linesQuery(const DocumentKind& kind)
     return QStringLiteral("SELECT M.* FROM %1 M WHERE M.ZBID = ? ORDER BY M.HH").arg(kind.lineTable);
 }
 
-namespace {
-
 QList<QVariantMap> readRows(ServerConnection& connection, const QString& sql, const QVariantList& params)
 {
     ClientDataSet rows;
@@ -494,8 +492,6 @@ QList<QVariantMap> readRows(ServerConnection& connection, const QString& sql, co
     }
     return result;
 }
-
-} // namespace
 
 Document loadDocument(ServerConnection& connection, const DocumentKind& kind, qint64 id)
 {

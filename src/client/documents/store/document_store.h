@@ -93,6 +93,9 @@ void unauditDocument(ServerConnection& connection, const DocumentKind& kind, qin
 // lines without their source references; its number is drawn when it is saved.
 Document copyDocument(const DocumentKind& kind, const Document& source, const QString& date, const QString& maker);
 
+// The rows of one query (pTmp), every column by name.
+QList<QVariantMap> readRows(ServerConnection& connection, const QString& sql, const QVariantList& params);
+
 // Queries the windows open: the lines of one document with their goods, and one document.
 QString linesQuery(const DocumentKind& kind);
 Document loadDocument(ServerConnection& connection, const DocumentKind& kind, qint64 id);

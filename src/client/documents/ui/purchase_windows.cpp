@@ -1,0 +1,39 @@
+#include "client/documents/ui/purchase_windows.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+
+namespace lumo::client {
+
+PurchaseStockWindow::PurchaseStockWindow(TData& dataModule, const QString& kindKey, QWidget* parent)
+    : TfrmComDj(dataModule, documents::documentKind(kindKey), parent)
+{
+    edtGYS = supplierField();
+    addHeaderField(QStringLiteral("供应商"), edtGYS);
+    bindPicker(edtGYS, QStringLiteral("GYSID"), QStringLiteral("SELECT MC AS k FROM GYS WHERE ID = ?"));
+    cbbCK = new QComboBox(this);
+    cbbCK->setObjectName(QStringLiteral("cbbCK"));
+    addHeaderField(QStringLiteral("仓库"), cbbCK);
+    bindWarehouse(cbbCK, QStringLiteral("CKID"));
+    edtYWY = new QLineEdit(this);
+    edtYWY->setObjectName(QStringLiteral("edtYWY"));
+    addHeaderField(QStringLiteral("业务员"), edtYWY);
+    bindLineEdit(edtYWY, QStringLiteral("YWY"));
+    edtBZ = new QLineEdit(this);
+    edtBZ->setObjectName(QStringLiteral("edtBZ"));
+    addHeaderField(QStringLiteral("备注"), edtBZ);
+    bindLineEdit(edtBZ, QStringLiteral("BZ"));
+    aNewExecute();
+}
+
+TfrmPurIn::TfrmPurIn(TData& dataModule, QWidget* parent)
+    : PurchaseStockWindow(dataModule, documents::kPurchaseReceipt, parent)
+{
+}
+
+TfrmPurOut::TfrmPurOut(TData& dataModule, QWidget* parent)
+    : PurchaseStockWindow(dataModule, documents::kPurchaseReturn, parent)
+{
+}
+
+} // namespace lumo::client

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "client/documents/ui/com_dj.h"
+
+class QComboBox;
+class QLineEdit;
+
+namespace lumo::client {
+
+// Goods between a supplier and a warehouse: the header both purchase stock documents share.
+class PurchaseStockWindow : public TfrmComDj {
+    Q_OBJECT
+public:
+    PurchaseStockWindow(TData& dataModule, const QString& kindKey, QWidget* parent);
+
+    PickerField* edtGYS = nullptr;
+    QComboBox* cbbCK = nullptr;
+    QLineEdit* edtYWY = nullptr;
+    QLineEdit* edtBZ = nullptr;
+};
+
+// "采购入库单": goods received from a supplier.
+class TfrmPurIn : public PurchaseStockWindow {
+    Q_OBJECT
+public:
+    explicit TfrmPurIn(TData& dataModule, QWidget* parent = nullptr);
+};
+
+// "采购退货单": goods sent back to a supplier.
+class TfrmPurOut : public PurchaseStockWindow {
+    Q_OBJECT
+public:
+    explicit TfrmPurOut(TData& dataModule, QWidget* parent = nullptr);
+};
+
+} // namespace lumo::client

@@ -1,0 +1,14 @@
+#include "client/documents/ui/register_documents.h"
+
+#include "client/documents/ui/purchase_windows.h"
+#include "client/ui/command_registry.h"
+
+namespace lumo::client {
+
+void registerDocuments(CommandRegistry& registry)
+{
+    registry.addWindowOf<TfrmPurIn>(QStringLiteral("TfrmPurIn"));
+    registry.addWindowOf<TfrmPurOut>(QStringLiteral("TfrmPurOut"));
+}
+
+} // namespace lumo::client
