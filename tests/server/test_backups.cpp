@@ -2,10 +2,12 @@
 // server and its data folder.
 #include "test_server.h"
 
+#include "server/app/backup_scheduler.h"
 #include "server/app/server.h"
 #include "server/database/backups.h"
 #include "server/database/data_folder.h"
 #include "server/engine/connection.h"
+#include "server/session/session_log.h"
 
 #include <QCborArray>
 #include <QDir>
@@ -70,6 +72,7 @@ private slots:
     void onlyTheNewestAreKept();
     void aDamagedBackupIsNotRestored();
     void backupNowNeedsTheAccountSetRight();
+    void theSchedulerReportsInTheLog();
 };
 
 void TestBackups::backupsTakenDuringWritesAreWholeAndRestore()
@@ -184,6 +187,20 @@ void TestBackups::backupNowNeedsTheAccountSetRight()
     auto waiter = server.signIn(QStringLiteral("001"), QStringLiteral("W2"));
     QVERIFY_THROWS_EXCEPTION(ServerError, waiter->call(op::BackupNow, {}));
     QCOMPARE(database::listBackups(backups.path()).size(), 1);
+}
+
+// The log window's 立即备份 starts one off the event loop; its report reaches the server's log.
+void TestBackups::theSchedulerReportsInTheLog()
+{
+    QTemporaryDir backups;
+    lumo::test::TestServer server(false);
+    session::SessionLog log;
+    {
+        app::BackupScheduler scheduler(database::DataFolder(server.dataFolder()), backups.path(), 3, QTime(), log);
+        scheduler.takeSoon();
+    } // waits for it
+    QCOMPARE(database::listBackups(backups.path()).size(), 1);
+    QVERIFY2(log.text().contains(QStringLiteral("备份完成")), qPrintable(log.text()));
 }
 
 QTEST_GUILESS_MAIN(TestBackups)

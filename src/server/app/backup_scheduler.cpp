@@ -21,9 +21,7 @@ BackupScheduler::BackupScheduler(const database::DataFolder& data, QString backu
     m_timer.setTimerType(Qt::VeryCoarseTimer);
     connect(&m_timer, &QTimer::timeout, this, [this] {
         if (QDateTime::currentDateTime() >= m_next) {
-            if (m_scheduled.joinable())
-                m_scheduled.join();
-            m_scheduled = std::thread([this] { takeNow(); });
+            takeSoon();
             m_next = {};
         }
         scheduleNext();
@@ -36,6 +34,13 @@ BackupScheduler::~BackupScheduler()
     m_timer.stop();
     if (m_scheduled.joinable())
         m_scheduled.join();
+}
+
+void BackupScheduler::takeSoon()
+{
+    if (m_scheduled.joinable())
+        m_scheduled.join();
+    m_scheduled = std::thread([this] { takeNow(); });
 }
 
 database::BackupReport BackupScheduler::takeNow()

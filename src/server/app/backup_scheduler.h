@@ -30,6 +30,8 @@ public:
 
     // Takes a backup on the calling thread (after one already running); safe from any thread.
     database::BackupReport takeNow();
+    // Starts one off the event loop (the log window's 立即备份); its report goes to the log.
+    void takeSoon();
 
 private:
     void scheduleNext();

@@ -55,11 +55,17 @@ TfrmMains::TfrmMains(session::SessionLog& log, Server& server)
     speedButton2->setObjectName(QStringLiteral("SpeedButton2"));
     speedButton2->setText(QStringLiteral("其他消息"));
     speedButton2->setAutoRaise(true);
+    m_backup = new QToolButton(panel1);
+    m_backup->setObjectName(QStringLiteral("BackupButton"));
+    m_backup->setText(QStringLiteral("立即备份"));
+    m_backup->setAutoRaise(true);
+    m_backup->hide();
     auto* panel1Layout = new QHBoxLayout(panel1);
     panel1Layout->setContentsMargins(4, 0, 4, 0);
     panel1Layout->addWidget(m_checkBox1);
     panel1Layout->addWidget(speedButton1);
     panel1Layout->addWidget(speedButton2);
+    panel1Layout->addWidget(m_backup);
     panel1Layout->addStretch();
 
     auto* layout = new QVBoxLayout(this);
@@ -77,6 +83,10 @@ TfrmMains::TfrmMains(session::SessionLog& log, Server& server)
         m_memo1->clear();
     });
     connect(speedButton2, &QToolButton::clicked, this, [this] { m_panel2->setVisible(!m_panel2->isVisible()); });
+    connect(m_backup, &QToolButton::clicked, this, [this] {
+        if (m_startBackup)
+            m_startBackup(); // its report arrives in the log
+    });
 
     m_tray = new QSystemTrayIcon(style()->standardIcon(QStyle::SP_ComputerIcon), this);
     m_tray->setObjectName(QStringLiteral("tbiTest"));
@@ -102,6 +112,12 @@ TfrmMains::TfrmMains(session::SessionLog& log, Server& server)
 }
 
 TfrmMains::~TfrmMains() = default;
+
+void TfrmMains::setBackup(std::function<void()> startBackup)
+{
+    m_startBackup = std::move(startBackup);
+    m_backup->setVisible(static_cast<bool>(m_startBackup));
+}
 
 void TfrmMains::logChanged()
 {

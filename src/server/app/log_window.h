@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include <atomic>
+#include <functional>
 
 class QCheckBox;
 class QPlainTextEdit;
@@ -28,6 +29,8 @@ public:
 
     // Called from any session's thread; the memo is refreshed on the window's thread.
     void logChanged();
+    // What 立即备份 starts; without it the button is not shown.
+    void setBackup(std::function<void()> startBackup);
 
 signals:
     void closeRequested();
@@ -44,6 +47,8 @@ private:
     QPlainTextEdit* m_memo1 = nullptr;
     QWidget* m_panel2 = nullptr;
     QCheckBox* m_checkBox1 = nullptr;
+    QToolButton* m_backup = nullptr;
+    std::function<void()> m_startBackup;
     QSystemTrayIcon* m_tray = nullptr;
     std::atomic<bool> m_refreshPending{false};
     bool m_closing = false;

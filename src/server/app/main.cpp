@@ -152,6 +152,7 @@ int main(int argc, char** argv)
     std::unique_ptr<app::TfrmMains> window;
     if (!headless) {
         window = std::make_unique<app::TfrmMains>(log, server);
+        window->setBackup([&backups] { backups.takeSoon(); });
         log.setListener([w = window.get()](const QString&) { w->logChanged(); });
         QObject::connect(window.get(), &app::TfrmMains::closeRequested, application.get(), &QCoreApplication::quit);
     }
