@@ -15,11 +15,13 @@
 #include "client/ui/modal_runner.h"
 
 #include <QAction>
+#include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QRadioButton>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QStandardItemModel>
@@ -31,6 +33,21 @@
 #include <QVBoxLayout>
 
 namespace lumo::client {
+
+QButtonGroup* makeInUseChoice(QWidget* owner)
+{
+    auto* group = new QButtonGroup(owner);
+    int id = 0;
+    for (const QString& caption :
+         {QStringLiteral("&1.使用中"), QStringLiteral("&2.非使用中"), QStringLiteral("&3.全部")}) {
+        auto* radio = new QRadioButton(caption, owner);
+        radio->setObjectName(QStringLiteral("RadioGroup1_%1").arg(id));
+        radio->hide();
+        group->addButton(radio, id++);
+    }
+    group->button(0)->setChecked(true);
+    return group;
+}
 
 namespace {
 

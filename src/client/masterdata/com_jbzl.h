@@ -7,6 +7,8 @@
 
 #include <memory>
 
+class QButtonGroup;
+
 class QAction;
 class QLabel;
 class QMenu;
@@ -28,6 +30,10 @@ struct TreeFields;
 // delete, find, filter, print, statistics and export, footer sums, status tabs, an optional
 // category tree, and a picker mode. A concrete window sets its caption, dataset (setGridDataSet),
 // TableName and TotalFields, and overrides the hooks below.
+// The hidden choice 使用中 / 非使用中 / 全部 of a list of things that can be retired (members,
+// customers, suppliers); it starts on those in use.
+QButtonGroup* makeInUseChoice(QWidget* owner);
+
 class TfrmComJbzl : public QDialog {
     Q_OBJECT
 public:

@@ -9,7 +9,6 @@
 #include <QFormLayout>
 #include <QHeaderView>
 #include <QLineEdit>
-#include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -72,16 +71,7 @@ PartyList::PartyList(const PartyListConfig& config, TData& dataModule, QWidget* 
     TableName = QLatin1String(config.table);
     setGridDataSet(&dataModule.dataSet(QLatin1String(config.dataSet)));
 
-    RadioGroup1 = new QButtonGroup(this);
-    int id = 0;
-    for (const QString& caption :
-         {QStringLiteral("&1.使用中"), QStringLiteral("&2.非使用中"), QStringLiteral("&3.全部")}) {
-        auto* radio = new QRadioButton(caption, this);
-        radio->setObjectName(QStringLiteral("RadioGroup1_%1").arg(id));
-        radio->hide();
-        RadioGroup1->addButton(radio, id++);
-    }
-    RadioGroup1->button(0)->setChecked(true);
+    RadioGroup1 = makeInUseChoice(this);
     connect(RadioGroup1, &QButtonGroup::idClicked, this, [this] { OpenDataSet(); });
 }
 

@@ -9,7 +9,6 @@
 #include <QAction>
 #include <QButtonGroup>
 #include <QHeaderView>
-#include <QRadioButton>
 #include <QTabBar>
 #include <QTableView>
 
@@ -47,16 +46,7 @@ TfrmVip::TfrmVip(TData& dataModule, QWidget* parent)
     aTotal->setIconText(QStringLiteral("积分设置"));
 
     // Hidden, as the list has it: it starts on the cards in use.
-    RadioGroup1 = new QButtonGroup(this);
-    int id = 0;
-    for (const QString& caption :
-         {QStringLiteral("&1.使用中"), QStringLiteral("&2.非使用中"), QStringLiteral("&3.全部")}) {
-        auto* radio = new QRadioButton(caption, this);
-        radio->setObjectName(QStringLiteral("RadioGroup1_%1").arg(id));
-        radio->hide();
-        RadioGroup1->addButton(radio, id++);
-    }
-    RadioGroup1->button(0)->setChecked(true);
+    RadioGroup1 = makeInUseChoice(this);
     connect(RadioGroup1, &QButtonGroup::idClicked, this, [this] {
         OpenDataSet();
         DBGrid1->setFocus();
