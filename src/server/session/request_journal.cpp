@@ -49,9 +49,12 @@ void RequestJournal::record(qint64 userId, const QString& key, const QCborMap& r
     };
     run(QStringLiteral("INSERT INTO main.Lumo_RequestLog (UserID, RequestKey, Reply, CreatedAt) VALUES (?, ?, ?, ?)"),
         {userId, key, QCborValue(reply).toCbor(), now});
-    run(QStringLiteral("DELETE FROM main.Lumo_RequestLog WHERE CreatedAt < ? OR rowid <= "
+    // Two bounded deletes, each on its own index (an OR of both would scan the table on every
+    // keyed write).
+    run(QStringLiteral("DELETE FROM main.Lumo_RequestLog WHERE CreatedAt < ?"), {now - KeepSeconds});
+    run(QStringLiteral("DELETE FROM main.Lumo_RequestLog WHERE rowid <= "
                        "(SELECT max(rowid) FROM main.Lumo_RequestLog) - ?"),
-        {now - KeepSeconds, KeepCount});
+        {KeepCount});
 }
 
 } // namespace lumo::server::session
