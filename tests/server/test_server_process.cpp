@@ -1,6 +1,9 @@
 #include "raw_peer.h"
+#include "server_process.h"
 #include "test_server.h"
 
+#include "client/session/client_dataset.h"
+#include "client/session/tdata.h"
 #include "common/frame.h"
 #include "common/protocol.h"
 #include "server/app/data_folder_init.h"
@@ -8,8 +11,10 @@
 #include "server/database/data_folder.h"
 
 #include <QCborArray>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTcpSocket>
@@ -22,59 +27,7 @@ namespace op = lumo::protocol::op;
 
 namespace {
 
-// LumoServer as a child process, so that it can be killed outright.
-class ServerProcess {
-public:
-    explicit ServerProcess(const QString& dataFolder)
-    {
-        m_process.setProgram(QStringLiteral(LUMO_SERVER_BINARY));
-        m_process.setArguments({QStringLiteral("--data"), dataFolder, QStringLiteral("--port"), QStringLiteral("0"),
-                                QStringLiteral("--listen"), QStringLiteral("127.0.0.1"), QStringLiteral("--headless")});
-        // The log goes to a file: a pipe nobody reads while the test waits on a call would fill
-        // and stop the server at its next line.
-        m_log.open();
-        m_process.setStandardOutputFile(m_log.fileName());
-        m_process.setStandardErrorFile(QProcess::nullDevice());
-        m_process.start();
-        m_process.waitForStarted(10000);
-        static const QRegularExpression listening(QStringLiteral("listening on [^:]+:(\\d+)"));
-        QElapsedTimer waited;
-        waited.start();
-        while (m_port == 0 && m_process.state() != QProcess::NotRunning && waited.elapsed() < 20000) {
-            QThread::msleep(20);
-            QFile log(m_log.fileName());
-            if (!log.open(QIODevice::ReadOnly))
-                continue;
-            const QRegularExpressionMatch match = listening.match(QString::fromUtf8(log.readAll()));
-            if (match.hasMatch())
-                m_port = static_cast<quint16>(match.captured(1).toUInt());
-        }
-    }
-    ~ServerProcess() { kill(); }
-
-    quint16 port() const { return m_port; }
-    bool running() { return m_process.state() == QProcess::Running; }
-    bool waitForExit(int ms) { return m_process.waitForFinished(ms); }
-    void kill()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill(); // SIGKILL: no clean-up of any kind
-            m_process.waitForFinished(10000);
-        }
-    }
-    void terminate()
-    {
-        m_process.terminate();
-        QVERIFY(m_process.waitForFinished(10000));
-        QCOMPARE(m_process.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(m_process.exitCode(), 0);
-    }
-
-private:
-    QTemporaryFile m_log;
-    QProcess m_process;
-    quint16 m_port = 0;
-};
+using lumo::test::ServerProcess;
 
 std::unique_ptr<lumo::client::ServerConnection> signIn(quint16 port)
 {
@@ -106,6 +59,9 @@ private slots:
     void oneServerPerDataFolder();
     void publishedUpdateReachesClients();
     void restoreWaitsForTheServerToStop();
+    void openDatasetsCarryOnAfterARestart();
+    void aFullDiskRefusesWritesAndServesReads_data();
+    void aFullDiskRefusesWritesAndServesReads();
 
 private:
     QTemporaryDir m_dir;
@@ -201,7 +157,7 @@ void TestServerProcess::terminationClosesCleanly()
     QVERIFY(server.port() != 0);
     auto client = signIn(server.port());
     client->call(op::Execute, args({{QStringLiteral("sql"), QStringLiteral("delete from Load where ID < 0")}}));
-    server.terminate(); // exits 0 with a session still connected
+    QVERIFY(server.terminate()); // exits 0 with a session still connected
     QVERIFY_THROWS_EXCEPTION(lumo::client::ServerError, client->callValue(op::GetServerDate));
 }
 
@@ -221,7 +177,7 @@ void TestServerProcess::terminationStopsARunawayStatement()
     QVERIFY(peer.nextFrame().value(QStringLiteral("ok")).toBool());
     QVERIFY(peer.nextFrame().value(QStringLiteral("ok")).toBool());
     QTest::qWait(200);
-    server.terminate(); // ...and the server still ends at once, cleanly
+    QVERIFY(server.terminate()); // ...and the server still ends at once, cleanly
 }
 
 void TestServerProcess::oneServerPerDataFolder()
@@ -301,3 +257,129 @@ void TestServerProcess::restoreWaitsForTheServerToStop()
 }
 
 #include "test_server_process.moc"
+
+// A partly fetched dataset outlives its session: after a reconnect it reads on from where it
+// was, every row once, and an edit not yet applied is applied at the next save, even across a
+// server restart.
+void TestServerProcess::openDatasetsCarryOnAfterARestart()
+{
+    using lumo::client::ClientDataSet;
+    constexpr int kReopenRows = 500;
+    lumo::test::runOnAccountDatabase(m_data, QStringLiteral("create table Reopen (ID integer primary key, MC text); "
+                                                            "with recursive c(n) as (select 1 union all select n + 1 "
+                                                            "from c where n < %1) insert into Reopen select n, 'r' "
+                                                            "|| n from c")
+                                                 .arg(kReopenRows));
+    auto server = std::make_unique<ServerProcess>(m_data);
+    const quint16 port = server->port();
+    QVERIFY(port != 0);
+    const QString address = QStringLiteral("127.0.0.1:%1").arg(port);
+    auto connection = std::make_unique<lumo::client::ServerConnection>();
+    connection->connectTo(address);
+    connection->callValue(op::ConnectAct, args({{QStringLiteral("dataBaseName"), QStringLiteral("001")}}));
+    const QCborMap signedIn = connection->call(op::SignIn, args({{QStringLiteral("userCode"), QStringLiteral("SYS")}}));
+    lumo::client::TData data;
+    data.setConnection(std::move(connection));
+    data.keepSignedIn(signedIn.value(QStringLiteral("resumeToken")).toString(), address, QStringLiteral("001"));
+    data.cn().setReconnectWaits({50, 200, 500, 1000, 2000});
+    const auto opened = [&](const QString& order) {
+        auto dataSet = std::make_unique<ClientDataSet>(QStringLiteral("Reopen"));
+        dataSet->SetRemoteServer(&data.cn());
+        dataSet->SetProviderName(QStringLiteral("pTmp"));
+        dataSet->SetCommandText(QStringLiteral("select ID, MC from Reopen order by ID ") + order);
+        dataSet->SetPacketRecords(40);
+        dataSet->Open();
+        return dataSet;
+    };
+
+    auto rows = opened(QString());
+    QCOMPARE(rows->RecordCount(), 40);
+    rows->First();
+    rows->Edit();
+    rows->FieldByName(QStringLiteral("MC")).SetAsString(QStringLiteral("改过"));
+    rows->Post();
+
+    // Another call finds the connection gone and reconnects; a dataset opened on the new session
+    // may get the cursor number the old one had, and must not be read in its place.
+    data.cn().disconnect();
+    auto other = opened(QStringLiteral("desc"));
+    QVERIFY(rows->GetNextPacket());
+    QCOMPARE(rows->RecordCount(), 80);
+
+    // The server is killed between two packets and comes back where the workstation knows it.
+    server->kill();
+    server = std::make_unique<ServerProcess>(m_data, port);
+    QCOMPARE(server->port(), port);
+    rows->FetchAll();
+    QCOMPARE(rows->RecordCount(), kReopenRows);
+    int expected = 1;
+    for (rows->First(); !rows->Eof(); rows->Next())
+        QCOMPARE(rows->FieldByName(QStringLiteral("ID")).AsInteger(), expected++);
+    QCOMPARE(rows->ChangeCount(), 1);
+
+    server->kill();
+    server = std::make_unique<ServerProcess>(m_data, port);
+    QCOMPARE(rows->ApplyUpdates(0), 0);
+    QCOMPARE(lumo::test::queryRows(*signIn(port), QStringLiteral("select MC from Reopen where ID = 1"))
+                 .at(0)
+                 .toArray()
+                 .at(0)
+                 .toString(),
+             QStringLiteral("改过"));
+    QCOMPARE(other->RecordCount(), 40);
+    other->FetchAll();
+    QCOMPARE(other->RecordCount(), kReopenRows);
+    data.cn().setReconnect({});
+}
+
+void TestServerProcess::aFullDiskRefusesWritesAndServesReads_data()
+{
+    QTest::addColumn<bool>("roomLeft");
+    QTest::addRow("not one byte can be written") << false;
+    QTest::addRow("the disk fills during the write") << true;
+}
+
+// The server's files cannot grow (a file-size limit on the process, as a full disk): a write is
+// refused whole with the Chinese message, reads are served, nothing is damaged, and the same
+// write goes through once there is room again.
+void TestServerProcess::aFullDiskRefusesWritesAndServesReads()
+{
+    QFETCH(bool, roomLeft);
+    // A folder of its own, whose write-ahead log starts empty: the write below outgrows it.
+    QTemporaryDir dir;
+    const QString data = dir.filePath(QStringLiteral("data"));
+    lumo::server::app::initDataFolder(data, true);
+    lumo::test::runOnAccountDatabase(data,
+                                     QStringLiteral("create table Load (ID integer primary key, MC text, JE real)"));
+    ServerProcess server(data);
+    QVERIFY(server.port() != 0);
+    auto client = signIn(server.port());
+    const qint64 before = count(*client, QStringLiteral("select count(*) from Load"));
+    qint64 largest = 0;
+    for (const QFileInfo& file : QDir(data + QStringLiteral("/001")).entryInfoList(QDir::Files))
+        largest = std::max(largest, file.size());
+    QVERIFY(server.limitFileSize(roomLeft ? largest + 64 * 1024 : 0));
+
+    // About ten megabytes: more than any file of the account set has room for below the limit.
+    QCborMap write = args({{QStringLiteral("statements"),
+                            QCborArray{args({{QStringLiteral("sql"),
+                                              QStringLiteral("insert into Load (MC, JE) with recursive c(n) as "
+                                                             "(select 1 union all select n + 1 from c where n < 5000) "
+                                                             "select hex(randomblob(1000)), n from c")}})}},
+                           {QStringLiteral("requestKey"), QStringLiteral("full-%1").arg(roomLeft)}});
+    try {
+        client->call(op::ExecuteBatch, write);
+        QFAIL("a write on a full disk was reported done");
+    } catch (const lumo::client::ServerError& e) {
+        QCOMPARE(e.message(), QStringLiteral("服务器磁盘已满，本次保存没有执行，数据没有改动；请通知管理员"));
+    }
+    QCOMPARE(count(*client, QStringLiteral("select count(*) from Load")), before);
+    QVERIFY(count(*client, QStringLiteral("select count(*) from HP")) > 0);
+    QCOMPARE(lumo::test::queryRows(*client, QStringLiteral("pragma integrity_check")).at(0).toArray().at(0).toString(),
+             QStringLiteral("ok"));
+
+    QVERIFY(server.limitFileSize(-1));
+    client->call(op::ExecuteBatch, write);
+    client->call(op::ExecuteBatch, write); // sent again: answered from the record
+    QCOMPARE(count(*client, QStringLiteral("select count(*) from Load")), before + 5000);
+}

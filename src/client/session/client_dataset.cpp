@@ -209,6 +209,8 @@ void ClientDataSet::loadFromServer()
     m_current = -1;
     buildFields(result.fields);
     m_cursor = result.cursor;
+    m_cursorSession = connection().session();
+    m_fetched = result.rows.size();
     m_eof = result.eof || m_cursor == 0;
     m_state = DataSetState::Browse;
     for (const QVariantList& values : result.rows) {
@@ -240,7 +242,7 @@ void ClientDataSet::Open()
 
 void ClientDataSet::closeCursor()
 {
-    if (m_cursor != 0 && m_connection && m_connection->isConnected()) {
+    if (m_cursor != 0 && !cursorLost() && m_connection->isConnected()) {
         try {
             releaseCursor(*m_connection, m_cursor);
         } catch (const ServerError&) {
@@ -308,7 +310,8 @@ bool ClientDataSet::GetNextPacket()
     if (!Active() || m_eof || m_cursor == 0)
         return false;
     fire(m_events.BeforeGetRecords, *this);
-    const FetchResult result = fetchRows(connection(), m_cursor, m_packetRecords > 0 ? m_packetRecords : -1);
+    const FetchResult result = nextRows();
+    m_fetched += result.rows.size();
     m_eof = result.eof;
     if (m_eof)
         m_cursor = 0;

@@ -192,6 +192,9 @@ private:
     void requireBrowse() const;
     const QVariantList& readValues() const;
     void closeCursor();
+    bool cursorLost() const;
+    FetchResult nextRows();
+    FetchResult reopenCursor();
     void dropRow(RowData* row);
     int viewIndexOf(const RowData* row) const;
     void emitRowChanged(int row);
@@ -223,8 +226,10 @@ private:
     bool m_eof_flag = true;
     bool m_bof_flag = true;
     qint64 m_cursor = 0;
-    bool m_eof = true;     // all rows fetched
-    QVariantList m_buffer; // the row being edited or inserted
+    quint64 m_cursorSession = 0; // the connection's session the cursor lives in
+    qint64 m_fetched = 0;        // rows the server sent, to find the place again on a new session
+    bool m_eof = true;           // all rows fetched
+    QVariantList m_buffer;       // the row being edited or inserted
     RowData* m_pendingInsert = nullptr;
     mutable const QVariantList* m_reading = nullptr; // field reads go here while set
     QVariantList* m_calcTarget = nullptr;

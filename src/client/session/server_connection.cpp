@@ -23,6 +23,11 @@ ServerError::ServerError(QString code, QString message)
 {
 }
 
+bool ServerError::connectionLost() const
+{
+    return m_code == kConnectionError || m_code == kTimeoutError;
+}
+
 ServerConnection::ServerConnection() = default;
 ServerConnection::~ServerConnection() = default;
 
@@ -62,6 +67,7 @@ void ServerConnection::connectTo(const QString& hostAndPort, int timeoutMs)
     }
     m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     m_reader = std::make_unique<protocol::FrameReader>(protocol::MaxFrameSize);
+    ++m_session;
 }
 
 void ServerConnection::disconnect()
@@ -95,11 +101,15 @@ QCborMap ServerConnection::call(const QString& op, const QCborMap& args)
     try {
         return callOnce(op, args);
     } catch (const ServerError& e) {
-        const bool lost = e.code() == kConnectionError || e.code() == kTimeoutError;
-        if (!lost || !m_reconnect || m_reconnecting || !repeatable(op, args) || !reconnectNow())
+        if (!e.connectionLost() || !repeatable(op, args) || !recover())
             throw;
     }
     return callOnce(op, args);
+}
+
+bool ServerConnection::recover()
+{
+    return m_reconnect && !m_reconnecting && reconnectNow();
 }
 
 bool ServerConnection::reconnectNow()

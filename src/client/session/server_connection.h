@@ -23,6 +23,8 @@ public:
     ServerError(QString code, QString message);
     QString code() const { return m_code; }
     QString message() const { return m_message; }
+    // The connection dropped or the answer did not come: the server may or may not have acted.
+    bool connectionLost() const;
 
 private:
     QString m_code;
@@ -67,6 +69,11 @@ public:
     void setNotice(Notice notice) { m_notice = std::move(notice); }
     // Waits between reconnect attempts, for tests.
     void setReconnectWaits(QList<int> waitsMs) { m_waitsMs = std::move(waitsMs); }
+    // Reconnects after a call that was not repeated failed with connectionLost (true when back).
+    bool recover();
+    // Counts the sessions this connection has had: what a session held (cursors) is gone once
+    // it changes.
+    quint64 session() const { return m_session; }
 
 private:
     QCborMap callOnce(const QString& op, const QCborMap& args);
@@ -80,6 +87,7 @@ private:
     Notice m_notice;
     QList<int> m_waitsMs{500, 1000, 2000, 4000, 8000};
     bool m_reconnecting = false;
+    quint64 m_session = 0;
 };
 
 } // namespace lumo::client

@@ -5,6 +5,12 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <string>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 
 #include <utility>
 
@@ -17,6 +23,41 @@ constexpr int kBusyTimeoutMs = 10000;
 QString fromUtf8(const char* text)
 {
     return text ? QString::fromUtf8(text) : QString();
+}
+
+// Whether the database's files have no room to grow: the file system is all but full, or the
+// process may not make its files any larger.
+bool outOfRoom(sqlite3* db)
+{
+    const char* file = sqlite3_db_filename(db, "main");
+    if (!file || !*file)
+        return false;
+    constexpr unsigned long long kLowRoom = 1024 * 1024;
+    struct statvfs disk {};
+    if (statvfs(file, &disk) == 0 && static_cast<unsigned long long>(disk.f_bavail) * disk.f_frsize < kLowRoom)
+        return true;
+    rlimit limit{};
+    if (getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return false;
+    for (const std::string& path : {std::string(file), std::string(file) + "-wal"}) {
+        struct stat status {};
+        if (stat(path.c_str(), &status) == 0 && static_cast<rlim_t>(status.st_size) + 65536 >= limit.rlim_cur)
+            return true;
+    }
+    return false;
+}
+
+// A write refused for lack of room comes back as an I/O error when not one byte of it could be
+// written (ENOSPC, or EFBIG past a file-size limit): it is a full disk all the same. The errno
+// SQLite keeps may be a later call's, so the files' room is looked at too.
+int failureCode(sqlite3* db, int rc)
+{
+    if ((rc & 0xff) == SQLITE_IOERR && db) {
+        const int error = sqlite3_system_errno(db);
+        if (error == ENOSPC || error == EFBIG || outOfRoom(db))
+            return SQLITE_FULL;
+    }
+    return rc;
 }
 
 } // namespace
@@ -161,8 +202,9 @@ bool Statement::step()
     if (rc == SQLITE_DONE)
         return false;
     const QString message = fromUtf8(sqlite3_errmsg(m_connection->handle()));
+    const int code = failureCode(m_connection->handle(), rc);
     sqlite3_reset(m_stmt);
-    throw Error(message, rc);
+    throw Error(message, code);
 }
 
 void Statement::reset()
@@ -327,7 +369,7 @@ void Connection::throwError(int rc, const QString& context) const
     QString message = m_db ? fromUtf8(sqlite3_errmsg(m_db)) : fromUtf8(sqlite3_errstr(rc));
     if (!context.isEmpty())
         message += QStringLiteral(": ") + context;
-    throw Error(message, rc);
+    throw Error(message, failureCode(m_db, rc));
 }
 
 int Connection::authorizerTrampoline(void* user, int action, const char* a, const char* b, const char* db,
@@ -437,8 +479,9 @@ void Connection::executeCached(const QString& sql)
         rc = sqlite3_step(stmt);
     if (rc != SQLITE_DONE) {
         const QString message = fromUtf8(sqlite3_errmsg(m_db));
+        const int code = failureCode(m_db, rc);
         sqlite3_reset(stmt);
-        throw Error(message, rc);
+        throw Error(message, code);
     }
     sqlite3_reset(stmt);
 }
@@ -541,7 +584,7 @@ void Connection::executeScript(const QString& sql)
     if (rc != SQLITE_OK) {
         const QString message = errorText ? QString::fromUtf8(errorText) : fromUtf8(sqlite3_errstr(rc));
         sqlite3_free(errorText);
-        throw Error(message, rc);
+        throw Error(message, failureCode(m_db, rc));
     }
 }
 
