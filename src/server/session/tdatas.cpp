@@ -759,8 +759,10 @@ QCborMap TDatas::apply(const QCborMap& args)
     const auto gate = database::lockForWriting(db.path());
     RequestJournal journal(db);
     if (requestKey) {
-        if (std::optional<QCborMap> reply = journal.recorded(m_user->id, *requestKey))
+        if (std::optional<QCborMap> reply = journal.recorded(m_user->id, *requestKey)) {
+            m_log.append(QStringLiteral("Answered from its record: request %1").arg(*requestKey));
             return *reply;
+        }
     }
     const auto reply = [](const providers::ApplyResult& applied) {
         QCborMap result;
@@ -798,8 +800,10 @@ QCborMap TDatas::executeBatch(const QCborMap& args)
     const auto gate = database::lockForWriting(db.path());
     RequestJournal journal(db);
     if (requestKey) {
-        if (std::optional<QCborMap> reply = journal.recorded(m_user->id, *requestKey))
+        if (std::optional<QCborMap> reply = journal.recorded(m_user->id, *requestKey)) {
+            m_log.append(QStringLiteral("Answered from its record: request %1").arg(*requestKey));
             return *reply;
+        }
     }
     engine::Transaction transaction(db);
     for (const QCborValue& item : statements) {
