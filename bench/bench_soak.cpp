@@ -120,8 +120,8 @@ public:
             return connection.callValue(op::Resume, lumo::test::args({{QStringLiteral("resumeToken"), token}}))
                        .toInteger(-1) == 0;
         });
-        m_cn->setNotice([this](bool connected) {
-            if (connected)
+        m_cn->setNotice([this](ServerConnection::Link link) {
+            if (link == ServerConnection::Link::Back)
                 ++m_figures.reconnects;
         });
         return true;

@@ -395,6 +395,7 @@ void TestDataModule::aDroppedConnectionComesBackSignedIn()
                       QStringLiteral("001"));
     data.cn().setReconnectWaits({10, 10});
     QSignalSpy notices(&data, &TData::connectionChanged);
+    QSignalSpy unreachable(&data, &TData::connectionUnreachable);
     const auto departments = [&] {
         return queryRows(data.cn(), QStringLiteral("select count(*) from BM where MC = '重连'"))
             .at(0)
@@ -419,7 +420,9 @@ void TestDataModule::aDroppedConnectionComesBackSignedIn()
         lumo::protocol::op::SetUserPassword,
         lumo::test::args({{QStringLiteral("userId"), 1}, {QStringLiteral("password"), QStringLiteral("新口令1")}}));
     data.cn().disconnect();
+    QCOMPARE(unreachable.size(), 0);
     QVERIFY_THROWS_EXCEPTION(ServerError, departments());
+    QCOMPARE(unreachable.size(), 1); // the status bar stops saying it is reconnecting
 }
 
 QTEST_GUILESS_MAIN(TestDataModule)

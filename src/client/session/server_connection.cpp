@@ -116,7 +116,7 @@ bool ServerConnection::reconnectNow()
 {
     m_reconnecting = true;
     if (m_notice)
-        m_notice(false);
+        m_notice(Link::Lost);
     bool back = false;
     for (int wait : std::as_const(m_waitsMs)) {
         QThread::msleep(static_cast<unsigned long>(wait));
@@ -130,8 +130,8 @@ bool ServerConnection::reconnectNow()
             break;
     }
     m_reconnecting = false;
-    if (back && m_notice)
-        m_notice(true);
+    if (m_notice)
+        m_notice(back ? Link::Back : Link::Unreachable);
     return back;
 }
 

@@ -64,8 +64,10 @@ public:
     // answers a second time from its record. Tried with waits of 0.5, 1, 2, 4 and 8 seconds.
     using Reconnect = std::function<bool(ServerConnection& connection)>;
     void setReconnect(Reconnect reconnect) { m_reconnect = std::move(reconnect); }
-    // Told when the connection is lost (false) and when it is back (true): the status bar.
-    using Notice = std::function<void(bool connected)>;
+    // Told when the connection is lost, when it is back, and when the reconnect gave up (the
+    // next call tries again): the status bar.
+    enum class Link { Lost, Back, Unreachable };
+    using Notice = std::function<void(Link link)>;
     void setNotice(Notice notice) { m_notice = std::move(notice); }
     // Waits between reconnect attempts, for tests.
     void setReconnectWaits(QList<int> waitsMs) { m_waitsMs = std::move(waitsMs); }

@@ -56,7 +56,12 @@ void TData::keepSignedIn(const QString& resumeToken, const QString& serverHost, 
     m_resumeToken = resumeToken;
     if (resumeToken.isEmpty())
         return;
-    cn().setNotice([this](bool connected) { emit connectionChanged(connected); });
+    cn().setNotice([this](ServerConnection::Link link) {
+        if (link == ServerConnection::Link::Unreachable)
+            emit connectionUnreachable();
+        else
+            emit connectionChanged(link == ServerConnection::Link::Back);
+    });
     cn().setReconnect([this, serverHost, accountNo](ServerConnection& connection) {
         connection.connectTo(serverHost);
         QCborMap account;

@@ -36,6 +36,8 @@ public:
 signals:
     // The connection to the server was lost (false) or is back (true).
     void connectionChanged(bool connected);
+    // Every reconnect attempt failed; the next call to the server tries again.
+    void connectionUnreachable();
 
 public:
     // A dataset by its name ("CY_KD"); throws DataSetError for an unknown name.

@@ -18,6 +18,7 @@
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -292,12 +293,26 @@ void TfrmMain::buildStatusBar()
     auto* connection = new QLabel(bar);
     connection->setObjectName(QStringLiteral("StatusConnection"));
     bar->addPermanentWidget(connection);
-    connect(&m_data, &TData::connectionChanged, connection, [connection](bool connected) {
-        connection->setStyleSheet(connected ? QString() : QStringLiteral("color: red"));
-        connection->setText(connected ? QStringLiteral("已重新连接到服务器")
-                                      : QStringLiteral("与服务器的连接已断开，正在重新连接…"));
+    connection->setContentsMargins(0, 0, 8, 0);
+    const auto show = [connection](const QString& text, bool trouble) {
+        connection->setStyleSheet(trouble ? QStringLiteral("color: red") : QString());
+        connection->setText(text);
         QCoreApplication::processEvents(); // shown while the calling window waits
+    };
+    connect(&m_data, &TData::connectionChanged, connection, [connection, show](bool connected) {
+        if (!connected) {
+            show(QStringLiteral("与服务器的连接已断开，正在重新连接…"), true);
+            return;
+        }
+        show(QStringLiteral("已重新连接到服务器"), false);
+        // Good news need not stay: it goes after a while unless something newer replaced it.
+        QTimer::singleShot(10000, connection, [connection] {
+            if (connection->text() == QStringLiteral("已重新连接到服务器"))
+                connection->clear();
+        });
     });
+    connect(&m_data, &TData::connectionUnreachable, connection,
+            [show] { show(QStringLiteral("连接不上服务器，请检查服务器和网络；下次操作时会再连接"), true); });
 }
 
 void TfrmMain::rebuildPopTJ()

@@ -7,7 +7,11 @@
 #include "client/frontdesk/tables/ui/sum_footer.h"
 #include "client/frontdesk/tables/ui/table_board.h"
 #include "client/session/data_helpers.h"
+#include "client/session/server_connection.h"
+#include "client/session/tdata.h"
 #include "client/ui/message_box.h"
+#include "common/protocol.h"
+#include "test_server.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -287,6 +291,17 @@ void TestTableBoard::clickSelectsLinksAndListsTheLines()
     QTest::mouseClick(tile("B03")->Label1(), Qt::LeftButton);
     QVERIFY(!tile("B03")->isLinked());
     QCOMPARE(grid->model()->rowCount(), 0);
+
+    // Lines that cannot be read are said to be missing, not shown as a bill without lines.
+    lumo::client::ServerConnection& cn = m_fixture->data->cn();
+    cn.disconnect();
+    QTest::mouseClick(tile("B03")->Label1(), Qt::LeftButton);
+    QCOMPARE(m_board->findChild<QLabel*>(QStringLiteral("Label_XFXX"))->text(),
+             QStringLiteral("B03 餐台消费清单没有读到（服务器没有回答），请稍后再点一次该餐台"));
+    cn.connectTo(m_fixture->server->address());
+    cn.callValue(lumo::protocol::op::ConnectAct,
+                 lumo::test::args({{QStringLiteral("dataBaseName"), QStringLiteral("001")}}));
+    cn.callValue(lumo::protocol::op::SignIn, lumo::test::args({{QStringLiteral("userCode"), QStringLiteral("SYS")}}));
 }
 
 void TestTableBoard::actionStatesFollowTheSelectedTable_data()

@@ -504,22 +504,26 @@ void TableBoard::SelectTile(TFrameItem* tile)
         return;
     m_model.select(index);
     syncSelection();
-    LoadTableLines(tile->DJBH(), tile->BH());
-    m_linesCaption->setText(tile->BH() + QStringLiteral(" 餐台消费清单如下："));
+    // An occupied table shown without its lines would look like a lost order: say they are missing.
+    m_linesCaption->setText(tile->BH() +
+                            (LoadTableLines(tile->DJBH(), tile->BH())
+                                 ? QStringLiteral(" 餐台消费清单如下：")
+                                 : QStringLiteral(" 餐台消费清单没有读到（服务器没有回答），请稍后再点一次该餐台")));
     UpdateActionStates();
 }
 
-void TableBoard::LoadTableLines(const QString& billNo, const QString& bh)
+bool TableBoard::LoadTableLines(const QString& billNo, const QString& bh)
 {
     const BoardQuery query = tableLinesQuery(billNo, bh);
     ClientDataSet& lines = TablesData(m_data).billLines();
     if (!OpenSQL(lines, query.sql, true, query.params))
-        return;
+        return false;
     try {
         lines.FetchAll();
     } catch (const std::exception&) {
-        // What arrived stays listed; the footer sums it.
+        return false; // what arrived stays listed; the footer sums it
     }
+    return true;
 }
 
 void TableBoard::closeLines()

@@ -68,7 +68,8 @@ public:
     bool SetTableStatus(TFrameItem* tile, const QString& state, const QString& billNo);
     // The tile's bill and main table, as a merge or move leaves them.
     void SetTileBill(TFrameItem* tile, const QString& billNo, const QString& masterBH);
-    void LoadTableLines(const QString& billNo, const QString& bh);
+    // False when the lines could not be read (or only some of them).
+    bool LoadTableLines(const QString& billNo, const QString& bh);
     void SelectTile(TFrameItem* tile);
     void UpdateActionStates();
     void MoveLegendCount(const QString& from, const QString& to);
