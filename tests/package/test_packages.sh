@@ -17,7 +17,8 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "package test: $*" >&2; exit 1; }
 
-LUMO_PACKAGES="$WORK/debs" "$ROOT/scripts/package" > /dev/null
+LUMO_PACKAGES="$WORK/debs" "$ROOT/scripts/package" > "$WORK/package.log" 2>&1 \
+    || { cat "$WORK/package.log"; fail "cannot build the packages"; }
 [ -x "$PROBE" ] || fail "no $PROBE"
 VERSION="$(sed -n 's/^project(Lumo VERSION \([0-9.]*\).*/\1/p' "$ROOT/CMakeLists.txt")"
 
