@@ -16,3 +16,9 @@ configure_and_build() { # build-dir, extra cmake arguments...
     configure "$@"
     cmake --build "$1" -j "$JOBS"
 }
+
+# The optimised build without tests or benchmarks: scripts/run, the packages and the tour.
+RELEASE="$ROOT/build/release"
+build_release() {
+    configure_and_build "$RELEASE" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMO_BUILD_TESTS=OFF -DLUMO_BUILD_BENCH=OFF
+}

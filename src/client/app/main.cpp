@@ -9,11 +9,18 @@
 #include <QThread>
 #include <QToolTip>
 
+#include <cstdio>
+#include <cstring>
 #include <memory>
 
 int main(int argc, char* argv[])
 {
     using namespace lumo::client;
+    // Answered before any window: it must work where there is no display.
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::puts("LumoClient " LUMO_VERSION);
+        return 0;
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("LumoClient"));
     QApplication::setQuitOnLastWindowClosed(false);

@@ -29,7 +29,8 @@ bool wantsHeadless(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i) {
         if (qstrcmp(argv[i], "--headless") == 0 || qstrcmp(argv[i], "--init") == 0 ||
-            qstrcmp(argv[i], "--publish-update") == 0)
+            qstrcmp(argv[i], "--publish-update") == 0 || qstrcmp(argv[i], "--help") == 0 ||
+            qstrcmp(argv[i], "--version") == 0)
             return true;
     }
     return qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
@@ -58,9 +59,14 @@ int main(int argc, char** argv)
     if (!application)
         application = std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Lumo进销存服务器"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(LUMO_VERSION));
 
     const app::ServerOptions options =
         app::parseOptions(QCoreApplication::arguments(), QCoreApplication::applicationDirPath());
+    if (!options.output.isEmpty()) {
+        printLine(options.output.trimmed());
+        return 0;
+    }
     if (!options.error.isEmpty()) {
         std::fputs(options.error.toUtf8().constData(), stderr);
         std::fputc('\n', stderr);

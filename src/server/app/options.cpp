@@ -1,6 +1,7 @@
 #include "server/app/options.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
 
 namespace lumo::server::app {
 
@@ -9,6 +10,7 @@ ServerOptions parseOptions(const QStringList& arguments, const QString& programF
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Lumo application server"));
     parser.addHelpOption();
+    parser.addVersionOption();
     const QCommandLineOption data(QStringLiteral("data"), QStringLiteral("Data folder."), QStringLiteral("DIR"));
     const QCommandLineOption init(QStringLiteral("init"), QStringLiteral("Create a data folder and exit."),
                                   QStringLiteral("DIR"));
@@ -54,7 +56,11 @@ ServerOptions parseOptions(const QStringList& arguments, const QString& programF
         return options;
     }
     if (parser.isSet(QStringLiteral("help"))) {
-        options.error = parser.helpText();
+        options.output = parser.helpText();
+        return options;
+    }
+    if (parser.isSet(QStringLiteral("version"))) {
+        options.output = QStringLiteral("LumoServer %1").arg(QCoreApplication::applicationVersion());
         return options;
     }
     options.dataFolder = parser.isSet(data) ? parser.value(data) : programFolder + QStringLiteral("/data");

@@ -32,7 +32,8 @@ struct ServerOptions {
     QTime backupAt = QTime(4, 0);
     // --restore BACKUP: put a backup in place of the data folder's databases, then exit.
     QString restoreFrom;
-    QString error; // set when the command line is wrong
+    QString error;  // set when the command line is wrong
+    QString output; // --help or --version: print this and exit
 };
 
 ServerOptions parseOptions(const QStringList& arguments, const QString& programFolder);
