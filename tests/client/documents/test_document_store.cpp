@@ -476,7 +476,9 @@ void TestDocumentStore::openSettlementsAndTheirLimit()
         return payment;
     };
     saveDocument(m_fx->cn(), pay, paying(50)); // a draft payment counts too
-    QCOMPARE(openSettlementLines(m_fx->cn(), pay, 9, 0).first().value(QStringLiteral("YFJE")).toDouble(), 70.0);
+    open = openSettlementLines(m_fx->cn(), pay, 9, 0);
+    QCOMPARE(open.first().value(QStringLiteral("SRCBillNo")).toString(), ret.number); // returns first
+    QCOMPARE(open.last().value(QStringLiteral("YFJE")).toDouble(), 70.0);
     const int payments = m_fx->count(QStringLiteral("SELECT COUNT(*) FROM CGFKZB"));
     try {
         saveDocument(m_fx->cn(), pay, paying(30.01));

@@ -46,6 +46,7 @@ private slots:
     void enteredSavedAuditedUnaudited();
     void refusalKeepsWhatWasEntered();
     void barcodeAddsALine();
+    void invoiceTypeSetsTheTaxRate();
     void copyIsAnUnsavedDraft();
     void stepRightsGovernTheAuditButton();
     void paymentSettlesTheSuppliersDocuments();
@@ -215,6 +216,32 @@ void TestDocumentWindows::barcodeAddsALine()
     QCOMPARE(QLocale::c().toDouble(window.grdLines->item(0, TfrmComDj::ColPrice)->text()),
              value(QStringLiteral("SELECT JQJ FROM HP WHERE ID = 1")).toDouble());
     QVERIFY(window.FCanSave);
+}
+
+// 增值税发票 puts 17% on every line; the amount and the saved total include it.
+void TestDocumentWindows::invoiceTypeSetsTheTaxRate()
+{
+    TfrmPurIn window(m_fx->data());
+    QVERIFY(!window.grdLines->isColumnHidden(TfrmComDj::ColTax));
+    lumo::test::DialogScript script;
+    enter(window, {0}, script);
+    window.cbbCK->setCurrentIndex(1);
+    window.edtYWY->insert(QStringLiteral("张三"));
+    setCell(window, 0, TfrmComDj::ColQuantity, QStringLiteral("10"));
+    setCell(window, 0, TfrmComDj::ColPrice, QStringLiteral("10"));
+    QCOMPARE(window.grdLines->item(0, TfrmComDj::ColTax)->text(), QStringLiteral("0"));
+    window.cbbFPLX->setCurrentIndex(2);
+    emit window.cbbFPLX->activated(2);
+    QCOMPARE(window.grdLines->item(0, TfrmComDj::ColTax)->text(), QStringLiteral("17"));
+    QCOMPARE(window.grdLines->item(0, TfrmComDj::ColAmount)->text(), QStringLiteral("117.00"));
+    window.aSave->trigger();
+    QVERIFY2(MessageBox::shown().isEmpty(), qPrintable(MessageBox::lastShown().text));
+    QCOMPARE(value(QStringLiteral("SELECT JE || '/' || FPLX FROM CGSHZB WHERE ID = ?"), {window.Current.id}).toString(),
+             QStringLiteral("117.0/3"));
+    QCOMPARE(window.grdLines->item(0, TfrmComDj::ColTax)->text(), QStringLiteral("17"));
+    // A return carries its tax rate too, typed on the line.
+    TfrmPurOut back(m_fx->data());
+    QVERIFY(!back.grdLines->isColumnHidden(TfrmComDj::ColTax));
 }
 
 // 复制单据 gives a new draft of the current user with the lines, saved only when saved.

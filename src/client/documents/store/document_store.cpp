@@ -524,20 +524,23 @@ QList<QVariantMap> openSettlementLines(ServerConnection& connection, const Docum
         QStringLiteral("COALESCE((SELECT SUM(ABS(COALESCE(P.FKJE, 0))) FROM %1 P WHERE P.SRCBillNo = S.DJBH AND "
                        "P.ZBID <> ?), 0)")
             .arg(kind.lineTable);
+    // In the order of the sources (returns first, so that what they give back is spread over the
+    // receipts), then by date and number.
     QStringList parts;
     QVariantList params;
-    for (const SettledSource& source : settles.sources) {
-        parts << QStringLiteral("SELECT S.ID AS DDID, S.DJBH AS SRCBillNo, S.DJBH AS SRCNO, S.RQ AS SRCRQ, "
-                                "%1 * ABS(COALESCE(S.JE, 0)) AS JE, %1 * (ABS(COALESCE(S.%2, 0)) + %3) AS YFJE "
+    for (int i = 0; i < settles.sources.size(); ++i) {
+        const SettledSource& source = settles.sources[i];
+        parts << QStringLiteral("SELECT %8 AS aOrder, S.ID AS DDID, S.DJBH AS SRCBillNo, S.DJBH AS SRCNO, S.RQ AS "
+                                "SRCRQ, %1 * ABS(COALESCE(S.JE, 0)) AS JE, %1 * (ABS(COALESCE(S.%2, 0)) + %3) AS YFJE "
                                 "FROM %4 S WHERE S.%5 = ? AND COALESCE(S.uFlag, 0) >= %6 AND round(%7 - %3, 2) > 0")
                      .arg(QString::number(source.sign), settles.paidAtOnce, settled, source.table,
-                          settles.partnerColumn, kLevels, openOfSource(settles));
+                          settles.partnerColumn, kLevels, openOfSource(settles), QString::number(i));
         params << excludeId << partner << excludeId;
     }
-    return readRows(
-        connection,
-        QStringLiteral("SELECT * FROM (%1) ORDER BY SRCRQ, SRCBillNo").arg(parts.join(QStringLiteral(" UNION ALL "))),
-        params);
+    return readRows(connection,
+                    QStringLiteral("SELECT * FROM (%1) ORDER BY aOrder, SRCRQ, SRCBillNo")
+                        .arg(parts.join(QStringLiteral(" UNION ALL "))),
+                    params);
 }
 
 void allocateSettlement(QList<QVariantMap>& lines, double amount)

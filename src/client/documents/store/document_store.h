@@ -94,7 +94,7 @@ void unauditDocument(ServerConnection& connection, const DocumentKind& kind, qin
 // lines without their source references; its number is drawn when it is saved.
 Document copyDocument(const DocumentKind& kind, const Document& source, const QString& date, const QString& maker);
 
-// The documents of `partner` that a settling kind may still settle, oldest first, as lines of
+// The documents of `partner` that a settling kind may still settle, returns first, as lines of
 // it: DDID, SRCBillNo, SRCNO, SRCRQ, JE (the total, negative for a return) and YFJE (settled so
 // far, with the same sign; the lines of document `excludeId` do not count).
 QList<QVariantMap> openSettlementLines(ServerConnection& connection, const DocumentKind& kind, const QVariant& partner,

@@ -1,6 +1,8 @@
 #include "client/documents/ui/amount_cells.h"
 
 #include <QApplication>
+#include <QDoubleValidator>
+#include <QLineEdit>
 #include <QLocale>
 #include <QPainter>
 
@@ -31,6 +33,22 @@ QString AmountCellsDelegate::cellText(const QString& text)
 int AmountCellsDelegate::widthFor(const QFontMetrics& metrics, int cells)
 {
     return cellWidth(metrics) * cells + 2;
+}
+
+void acceptNumbersOnly(QLineEdit* edit, int decimals)
+{
+    auto* validator = new QDoubleValidator(-1e12, 1e12, decimals, edit);
+    validator->setLocale(QLocale::c());
+    validator->setNotation(QDoubleValidator::StandardNotation);
+    edit->setValidator(validator);
+    edit->setAlignment(Qt::AlignRight);
+}
+
+QWidget* AmountCellsDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const
+{
+    auto* edit = new QLineEdit(parent);
+    acceptNumbersOnly(edit, 2);
+    return edit;
 }
 
 void AmountCellsDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const

@@ -17,11 +17,9 @@
 #include <QComboBox>
 #include <QDate>
 #include <QDateEdit>
-#include <QDoubleValidator>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -51,17 +49,14 @@ QList<QPair<QVariant, QString>> readPairs(ServerConnection& connection, const QS
     return result;
 }
 
-// Quantities and prices: a number or nothing, so a typed letter never reaches the store.
+// Quantities and prices typed into the grid.
 class NumberDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override
     {
         auto* edit = new QLineEdit(parent);
-        auto* validator = new QDoubleValidator(-1e9, 1e9, 4, edit);
-        validator->setLocale(QLocale::c());
-        validator->setNotation(QDoubleValidator::StandardNotation);
-        edit->setValidator(validator);
+        acceptNumbersOnly(edit, 4);
         return edit;
     }
 };
@@ -89,11 +84,15 @@ PickerField::PickerField(const QString& objectName, Picker picker, QWidget* pare
     row->setContentsMargins(0, 0, 0, 0);
     m_name->setReadOnly(true);
     m_name->setObjectName(objectName + QStringLiteral("_MC"));
-    m_button = m_name->addAction(QIcon(), QLineEdit::TrailingPosition);
-    m_button->setText(QStringLiteral("…"));
+    // A button the person sees, next to the name it fills.
+    m_button = new QAction(QStringLiteral("…"), this);
     m_button->setToolTip(QStringLiteral("选择"));
     connect(m_button, &QAction::triggered, this, &PickerField::pick);
+    auto* button = new QToolButton(this);
+    button->setObjectName(objectName + QStringLiteral("_Pick"));
+    button->setDefaultAction(m_button);
     row->addWidget(m_name);
+    row->addWidget(button);
 }
 
 QVariant PickerField::id() const
@@ -221,11 +220,14 @@ TfrmComDj::TfrmComDj(TData& dataModule, const DocumentKind& kind, QWidget* paren
     grdLines = new QTableWidget(0, ColumnCount, this);
     grdLines->setObjectName(QStringLiteral("grdLines"));
     grdLines->setHorizontalHeaderLabels({QStringLiteral("货品编号"), QStringLiteral("货品名称"), QStringLiteral("单位"),
-                                         QStringLiteral("数量"), QStringLiteral("单价"), QStringLiteral("金额")});
+                                         QStringLiteral("数量"), QStringLiteral("单价"), QStringLiteral("税率%"),
+                                         taxed() ? QStringLiteral("价税合计") : QStringLiteral("金额")});
+    grdLines->setColumnHidden(ColTax, !taxed());
     grdLines->horizontalHeader()->setSectionResizeMode(ColName, QHeaderView::Stretch);
     auto* numbers = new NumberDelegate(grdLines);
     grdLines->setItemDelegateForColumn(ColQuantity, numbers);
     grdLines->setItemDelegateForColumn(ColPrice, numbers);
+    grdLines->setItemDelegateForColumn(ColTax, numbers);
     grdLines->setItemDelegateForColumn(ColAmount, new AmountCellsDelegate(grdLines));
     grdLines->setColumnWidth(ColAmount, AmountCellsDelegate::widthFor(grdLines->fontMetrics(), 11));
     connect(grdLines, &QTableWidget::cellChanged, this, &TfrmComDj::lineChanged);
@@ -246,10 +248,7 @@ TfrmComDj::TfrmComDj(TData& dataModule, const DocumentKind& kind, QWidget* paren
     editBarcode->setObjectName(QStringLiteral("editBarcode"));
     editNum = new QLineEdit(QStringLiteral("1"), PanelBottom);
     editNum->setObjectName(QStringLiteral("editNum"));
-    auto* quantity = new QDoubleValidator(-1e9, 1e9, 4, editNum);
-    quantity->setLocale(QLocale::c());
-    quantity->setNotation(QDoubleValidator::StandardNotation);
-    editNum->setValidator(quantity);
+    acceptNumbersOnly(editNum, 4);
     editNum->setMaximumWidth(80);
     bottom->addWidget(new QLabel(QStringLiteral("条形码："), PanelBottom));
     bottom->addWidget(editBarcode);
@@ -316,24 +315,27 @@ void TfrmComDj::bindLineEdit(QLineEdit* edit, const QString& column)
 
 void TfrmComDj::bindNumber(QLineEdit* edit, const QString& column)
 {
-    auto* validator = new QDoubleValidator(-1e12, 1e12, 2, edit);
-    validator->setLocale(QLocale::c());
-    validator->setNotation(QDoubleValidator::StandardNotation);
-    edit->setValidator(validator);
-    edit->setAlignment(Qt::AlignRight);
+    acceptNumbersOnly(edit, 2);
     m_bindings.append({edit, column, {}, true});
     connect(edit, &QLineEdit::textEdited, this, [this] { markChanged(); });
 }
 
 void TfrmComDj::bindLookup(QComboBox* combo, const QString& column, const QString& sql)
 {
-    combo->addItem(QString(), QVariant());
+    QList<QPair<QVariant, QString>> choices{{QVariant(), QString()}};
     try {
         for (const auto& [id, name] : readPairs(m_data.cn(), sql, {}))
-            combo->addItem(name, id);
+            choices.append({id, name});
     } catch (const std::exception& e) {
         MessageBox::error(this, QString::fromUtf8(e.what()));
     }
+    bindChoices(combo, column, choices);
+}
+
+void TfrmComDj::bindChoices(QComboBox* combo, const QString& column, const QList<QPair<QVariant, QString>>& choices)
+{
+    for (const auto& [value, name] : choices)
+        combo->addItem(name, value);
     m_bindings.append({combo, column, {}});
     connect(combo, &QComboBox::activated, this, [this] { markChanged(); });
 }
@@ -415,6 +417,7 @@ void TfrmComDj::showLines()
         grdLines->item(row, ColUnit)->setText(line.value(QStringLiteral("aDW")).toString());
         grdLines->item(row, ColQuantity)->setText(line.value(QStringLiteral("SL")).toString());
         grdLines->item(row, ColPrice)->setText(line.value(QStringLiteral("DJ")).toString());
+        grdLines->item(row, ColTax)->setText(QString::number(line.value(QStringLiteral("NSL")).toDouble(), 'g', 6));
         lineChanged(row, ColQuantity);
     }
     if (!readOnly())
@@ -437,8 +440,10 @@ void TfrmComDj::appendEmptyLine()
     grdLines->insertRow(row);
     for (int column = 0; column < ColumnCount; ++column) {
         auto* item = new QTableWidgetItem;
-        if (column != ColQuantity && column != ColPrice)
+        if (column != ColQuantity && column != ColPrice && column != ColTax)
             item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+        else
+            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         grdLines->setItem(row, column, item);
     }
     m_loading = loading;
@@ -446,12 +451,14 @@ void TfrmComDj::appendEmptyLine()
 
 void TfrmComDj::lineChanged(int row, int column)
 {
-    if (column != ColQuantity && column != ColPrice)
+    if (column != ColQuantity && column != ColPrice && column != ColTax)
         return;
     const bool loading = m_loading;
     m_loading = true;
     if (QTableWidgetItem* amount = grdLines->item(row, ColAmount)) {
-        amount->setText(moneyText(cellNumber(grdLines, row, ColQuantity) * cellNumber(grdLines, row, ColPrice)));
+        const double tax = taxed() ? cellNumber(grdLines, row, ColTax) : 0.0;
+        amount->setText(moneyText(cellNumber(grdLines, row, ColQuantity) * cellNumber(grdLines, row, ColPrice) *
+                                  (1 + tax / 100.0)));
         amount->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     }
     m_loading = loading;
@@ -507,6 +514,8 @@ void TfrmComDj::setLineGoods(int row, const QVariantMap& goods)
         grdLines->item(row, ColQuantity)->setText(QStringLiteral("1"));
     // The goods' purchase price, as a starting point.
     grdLines->item(row, ColPrice)->setText(QString::number(goods.value(QStringLiteral("JJ")).toDouble(), 'g', 12));
+    if (grdLines->item(row, ColTax)->text().trimmed().isEmpty())
+        grdLines->item(row, ColTax)->setText(QString::number(defaultTaxRate(), 'g', 6));
     m_loading = false;
     lineChanged(row, ColPrice);
     if (row == grdLines->rowCount() - 1)
@@ -577,9 +586,24 @@ void TfrmComDj::readLines(Document& document) const
         QVariantMap line{{QStringLiteral("HPID"), goods},
                          {QStringLiteral("SL"), cellNumber(grdLines, row, ColQuantity)},
                          {QStringLiteral("DJ"), cellNumber(grdLines, row, ColPrice)}};
-        if (m_kind.lineAmount.contains(QLatin1String("NSL")))
-            line.insert(QStringLiteral("NSL"), 0);
+        if (taxed())
+            line.insert(QStringLiteral("NSL"), cellNumber(grdLines, row, ColTax));
         document.lines.append(line);
+    }
+}
+
+bool TfrmComDj::taxed() const
+{
+    return m_kind.lineAmount.contains(QLatin1String("NSL"));
+}
+
+void TfrmComDj::setTaxRates(double rate)
+{
+    if (readOnly())
+        return;
+    for (int row = 0; row < grdLines->rowCount(); ++row) {
+        if (grdLines->item(row, ColCode)->data(kGoodsRole).isValid())
+            grdLines->item(row, ColTax)->setText(QString::number(rate, 'g', 6)); // recomputes the amount
     }
 }
 

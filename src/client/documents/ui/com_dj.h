@@ -56,7 +56,8 @@ public:
     ~TfrmComDj() override;
 
     // Columns of the line grid.
-    enum Column { ColCode, ColName, ColUnit, ColQuantity, ColPrice, ColAmount, ColumnCount };
+    // 税率% shows only for kinds whose lines carry a tax rate; their amount is 价税合计.
+    enum Column { ColCode, ColName, ColUnit, ColQuantity, ColPrice, ColTax, ColAmount, ColumnCount };
 
     // "A" a new document, "E" a draft being changed, "B" browsing a saved one.
     QString FBillMode = QStringLiteral("A");
@@ -132,6 +133,8 @@ protected:
     void bindNumber(QLineEdit* edit, const QString& column);
     // sql selects the choices as ID "k" and name "v".
     void bindLookup(QComboBox* combo, const QString& column, const QString& sql);
+    // Fixed choices: the value stored and the name shown; the first is a new document's.
+    void bindChoices(QComboBox* combo, const QString& column, const QList<QPair<QVariant, QString>>& choices);
     // nameSql reads the shown name of an ID (one parameter) as "k".
     void bindPicker(PickerField* field, const QString& column, const QString& nameSql);
     void bindWarehouse(QComboBox* combo, const QString& column);
@@ -146,6 +149,11 @@ protected:
     virtual void updateFooter();
     virtual void lineActivated(int row, int column);
     void appendEmptyLine();
+    // The tax rate a new line takes; the invoice type decides it where the kind has one.
+    virtual double defaultTaxRate() const { return 0; }
+    // Every line's tax rate, as when the invoice type changes.
+    void setTaxRates(double rate);
+    bool taxed() const;
     void markChanged();
     bool readOnly() const;
     // "单据已修改，是否保存？" when changes are pending; false when the person cancels.

@@ -1,5 +1,7 @@
 #include "client/documents/ui/payment_window.h"
 
+#include "client/documents/ui/amount_cells.h"
+
 #include "client/session/tdata.h"
 #include "client/ui/message_box.h"
 
@@ -64,7 +66,12 @@ TfrmCgfk::TfrmCgfk(TData& dataModule, QWidget* parent)
         edit->setObjectName(QString::fromLatin1(name));
         addHeaderField(label, edit);
         bindNumber(edit, column);
-        connect(edit, &QLineEdit::editingFinished, this, [this, which] { amountEdited(which); });
+        connect(edit, &QLineEdit::editingFinished, this, [this, which] {
+            amountEdited(which);
+            // A new settled amount is spread over the documents at once, as 付款 would.
+            if (which == Edited::Settled && !m_lines.isEmpty())
+                aZdfkExecute();
+        });
         return edit;
     };
     edtYFJE = amountEdit("edtYFJE", QStringLiteral("结算金额"), QStringLiteral("YFJE"), Edited::Settled);
@@ -83,9 +90,10 @@ TfrmCgfk::TfrmCgfk(TData& dataModule, QWidget* parent)
     grdLines->setHorizontalHeaderLabels({QStringLiteral("采购单号"), QStringLiteral("发生日期"),
                                          QStringLiteral("总金额"), QStringLiteral("已付金额"),
                                          QStringLiteral("未付金额"), QStringLiteral("本次付款")});
-    QAbstractItemDelegate* numbers = grdLines->itemDelegateForColumn(ColPrice);
+    // Every amount on accounting paper; 本次付款 is the one typed in.
+    auto* amounts = new AmountCellsDelegate(grdLines);
     for (int column = 0; column < PayColumnCount; ++column)
-        grdLines->setItemDelegateForColumn(column, column == PayNow ? numbers : nullptr);
+        grdLines->setItemDelegateForColumn(column, column >= PayTotal ? amounts : nullptr);
     grdLines->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     aNewExecute();
 }

@@ -39,7 +39,7 @@ TfrmSelectItem::TfrmSelectItem(TData& dataModule, AddToDocument add, QWidget* pa
     auto* search = static_cast<QHBoxLayout*>(m_searchRow->layout());
     while (QLayoutItem* item = search->takeAt(0)) {
         if (QWidget* w = item->widget(); w && qobject_cast<QLabel*>(w))
-            w->deleteLater();
+            delete w; // the base's labels; their places take new ones
         delete item;
     }
     EditItemNo = new QLineEdit(m_searchRow);
