@@ -262,9 +262,13 @@ void TSystemFunctionRight::LoadWindowRights(const QString& groups, const QString
     CanPrint = grants(QLatin1String("Print"));
     // Levels of an earlier window must not carry over to one without audit rights.
     AllowedAuditLevels.clear();
+    // "Auditing10" is the tenth step: the whole number after the word, not its last digit.
+    static const QRegularExpression step(QStringLiteral("Auditing(\\d+)"));
     for (const QString& item : std::as_const(items)) {
-        if (item.contains(QLatin1String("Auditing")) && !AllowedAuditLevels.contains(item.right(1)))
-            AllowedAuditLevels.append(item.right(1));
+        const QRegularExpressionMatch match = step.match(item);
+        const QString level = match.hasMatch() ? QString::number(match.captured(1).toInt()) : QString();
+        if (!level.isEmpty() && !AllowedAuditLevels.contains(level))
+            AllowedAuditLevels.append(level);
     }
 }
 

@@ -156,6 +156,8 @@ void TfrmMain::buildMenus()
     backOffice->setObjectName(QStringLiteral("menuHtyw"));
     addCommandItem(backOffice, "mnuCgsh", QStringLiteral("采购入库单"), QStringLiteral("TfrmPurIn"));
     addCommandItem(backOffice, "mnuCgth", QStringLiteral("采购退货单"), QStringLiteral("TfrmPurOut"));
+    addCommandItem(backOffice, "mnuCgfk", QStringLiteral("采购付款单"), QStringLiteral("TfrmCgfk"));
+    addCommandItem(backOffice, "mnuDjlb", QStringLiteral("单据列表"), QStringLiteral("TfrmDjList"));
     backOffice->addSeparator();
     addCommandItem(backOffice, "mnuGys", QStringLiteral("供应商资料"), QStringLiteral("TfrmVendCust"));
     addCommandItem(backOffice, "mnuKh", QStringLiteral("客户资料"), QStringLiteral("TfrmCust"));

@@ -126,11 +126,13 @@ private:
         const QString rq = date.toString(Qt::ISODate);
         const QString djbh = number(u(p.prefix), date);
         const int id = ++m_ids[u(p.prefix)];
-        if (receipt && m_firstReceipt.isEmpty())
-            m_firstReceipt = djbh;
         double total = 0;
         for (const Line& line : p.lines)
             total += line.quantity * kIngredients[line.ingredient].price;
+        if (receipt && m_firstReceipt.isEmpty()) {
+            m_firstReceipt = djbh;
+            m_firstReceiptTotal = total;
+        }
         const int flag = receipt ? 1 : -1;
         if (receipt) {
             m_db.execute(
@@ -177,11 +179,13 @@ private:
             QStringLiteral("INSERT INTO CGFKZB (ID, DJBH, RQ, GYSID, FKLX, SFKFSID, ZHID, PH, SYJY, JE, CZY, "
                            "uFlag, FKJE, YFJE, ZKJE, ZK, AuditName) VALUES (1, ?, ?, 1, 1, 1, 1, ?, 0, ?, ?, 1, "
                            "?, ?, 0, 100, ?)"),
-            {djbh, date.toString(Qt::ISODate), u("支付上月货款"), settled, u("管理员"), settled, settled, u("管理员")});
-        m_db.execute(
-            QStringLiteral("INSERT INTO CGFK (ZBID, HH, RQ, SRCBillNo, SRCRQ, DDID, JE, YFJE, FKJE) "
-                           "VALUES (1, 1, ?, ?, ?, 1, ?, 0, ?)"),
-            {date.toString(Qt::ISODate), m_firstReceipt, m_today.addDays(-27).toString(Qt::ISODate), settled, settled});
+            {djbh, date.toString(Qt::ISODate), u("支付上月货款"), m_firstReceiptTotal, u("管理员"), settled, settled,
+             u("管理员")});
+        // One line per settled document: its total, what was settled before, what this payment settles.
+        m_db.execute(QStringLiteral("INSERT INTO CGFK (ZBID, HH, RQ, SRCBillNo, SRCNO, SRCRQ, DDID, JE, YFJE, FKJE) "
+                                    "VALUES (1, 1, ?, ?, ?, ?, 1, ?, 0, ?)"),
+                     {date.toString(Qt::ISODate), m_firstReceipt, m_firstReceipt,
+                      m_today.addDays(-27).toString(Qt::ISODate), m_firstReceiptTotal, settled});
         m_payable[1] -= settled;
     }
 
@@ -189,6 +193,7 @@ private:
     QDate m_today;
     int m_firstIngredient = 1;
     QString m_firstReceipt;
+    double m_firstReceiptTotal = 0;
     QMap<QString, int> m_counters; // prefix + yyyyMM -> last number used
     QMap<QString, int> m_ids;      // prefix -> last ID used
     QMap<int, double> m_payable;   // supplier -> amount owed

@@ -1,5 +1,7 @@
 #include "document_fixture.h"
 
+#include "client/documents/store/document_list.h"
+
 #include "client/session/data_helpers.h"
 #include "client/session/guarded_batch.h"
 #include "client/session/server_connection.h"
@@ -38,6 +40,12 @@ private slots:
     void numbersKeepTheirDigitsPastTheFourth();
     void copyIsADraftOfTheCurrentUser();
     void documentRules_data();
+    void openSettlementsAndTheirLimit();
+    void allocation_data();
+    void allocation();
+    void paymentAmounts_data();
+    void paymentAmounts();
+    void listByDateAndState();
     void documentRules();
 
 private:
@@ -419,6 +427,164 @@ void TestDocumentStore::documentRules()
     QCOMPARE(checkDocument(k, document), message);
     if (message.isEmpty() && k.settlement && !k.settlement->amountRequired)
         QCOMPARE(document.master.value(QStringLiteral("SFKFSID")).toInt(), 0);
+}
+
+// What a payment may still settle: audited receipts and returns of its supplier, less what was
+// paid at once and what every payment line settled; a payment that would settle more is refused
+// whole, also when another payment took part of it first.
+void TestDocumentStore::openSettlementsAndTheirLimit()
+{
+    m_fx->run(QStringLiteral("INSERT INTO GYS (ID, BH, MC, QMJE, ZT) VALUES (9, '0009', '测试', 0, 0)"));
+    const auto auditedFor = [&](const QString& key, double quantity, double paidAtOnce) {
+        const DocumentKind& kind = documentKind(key);
+        Document d = DocumentFixture::draft(kind, {quantity}, 10.0);
+        d.master.insert(QStringLiteral("GYSID"), 9);
+        if (paidAtOnce != 0) {
+            d.master.insert(QStringLiteral("XFJE"), paidAtOnce);
+            d.master.insert(QStringLiteral("SFKFSID"), 1);
+            d.master.insert(QStringLiteral("ZHID"), 1);
+        }
+        const SavedDocument saved = saveDocument(m_fx->cn(), kind, d);
+        auditDocument(m_fx->cn(), kind, saved.id, 0, QString());
+        return saved;
+    };
+    const SavedDocument receipt = auditedFor(kPurchaseReceipt, 10, 20.0); // 100, 20 paid at once
+    const SavedDocument ret = auditedFor(kPurchaseReturn, 3, 0);          // 30 back
+    m_fx->save(kPurchaseReceipt, {5});                                    // a draft: never offered
+    const DocumentKind& pay = documentKind(kPurchasePayment);
+    QList<QVariantMap> open = openSettlementLines(m_fx->cn(), pay, 9, 0);
+    QCOMPARE(open.size(), 2);
+    QMap<QString, QString> byNumber;
+    for (const QVariantMap& line : open)
+        byNumber.insert(line.value(QStringLiteral("SRCBillNo")).toString(),
+                        QStringLiteral("%1/%2")
+                            .arg(line.value(QStringLiteral("JE")).toDouble())
+                            .arg(line.value(QStringLiteral("YFJE")).toDouble() + 0.0));
+    QCOMPARE(byNumber.value(receipt.number), QStringLiteral("100/20"));
+    QCOMPARE(byNumber.value(ret.number), QStringLiteral("-30/0"));
+
+    const auto paying = [&](double amount) {
+        Document payment = DocumentFixture::draft(pay, {}, amount);
+        payment.master.insert(QStringLiteral("GYSID"), 9);
+        QVariantMap line;
+        for (const QVariantMap& l : open) {
+            if (l.value(QStringLiteral("SRCBillNo")) == receipt.number)
+                line = l;
+        }
+        line.insert(QStringLiteral("FKJE"), amount);
+        payment.lines = {line};
+        return payment;
+    };
+    saveDocument(m_fx->cn(), pay, paying(50)); // a draft payment counts too
+    open = openSettlementLines(m_fx->cn(), pay, 9, 0);
+    QCOMPARE(open.first().value(QStringLiteral("SRCBillNo")).toString(), ret.number); // returns first
+    QCOMPARE(open.last().value(QStringLiteral("YFJE")).toDouble(), 70.0);
+    const int payments = m_fx->count(QStringLiteral("SELECT COUNT(*) FROM CGFKZB"));
+    try {
+        saveDocument(m_fx->cn(), pay, paying(30.01));
+        QFAIL("over-settling was saved");
+    } catch (const DocumentRefused& refused) {
+        QCOMPARE(refused.message(), texts::overSettled);
+    }
+    QCOMPARE(m_fx->count(QStringLiteral("SELECT COUNT(*) FROM CGFKZB")), payments);
+    saveDocument(m_fx->cn(), pay, paying(30));
+    // Settled in full: no longer offered; the return still is.
+    open = openSettlementLines(m_fx->cn(), pay, 9, 0);
+    QCOMPARE(open.size(), 1);
+    QCOMPARE(open.first().value(QStringLiteral("SRCBillNo")).toString(), ret.number);
+    // Another supplier's payment cannot name these documents.
+    Document foreign = paying(0);
+    foreign.master.insert(QStringLiteral("GYSID"), 1);
+    foreign.master.insert(QStringLiteral("YFJE"), 5.0);
+    foreign.lines.first().insert(QStringLiteral("SRCBillNo"), ret.number);
+    foreign.lines.first().insert(QStringLiteral("FKJE"), -5.0);
+    QVERIFY_THROWS_EXCEPTION(DocumentRefused, saveDocument(m_fx->cn(), pay, foreign));
+}
+
+void TestDocumentStore::allocation_data()
+{
+    QTest::addColumn<QList<double>>("open");
+    QTest::addColumn<double>("amount");
+    QTest::addColumn<QList<double>>("paid");
+    QTest::newRow("runs out on the second") << QList<double>{100, 80, 30} << 150.0 << QList<double>{100, 50, 0};
+    QTest::newRow("more than is open") << QList<double>{100, 80} << 200.0 << QList<double>{100, 80};
+    QTest::newRow("a return gives back") << QList<double>{100, -30, 50} << 100.0 << QList<double>{100, -30, 30};
+    QTest::newRow("nothing") << QList<double>{100} << 0.0 << QList<double>{0};
+}
+
+void TestDocumentStore::allocation()
+{
+    QFETCH(QList<double>, open);
+    QFETCH(double, amount);
+    QFETCH(QList<double>, paid);
+    QList<QVariantMap> lines;
+    for (double o : open)
+        lines.append({{QStringLiteral("JE"), o + 5}, {QStringLiteral("YFJE"), 5}});
+    allocateSettlement(lines, amount);
+    for (int i = 0; i < lines.size(); ++i)
+        QCOMPARE(lines[i].value(QStringLiteral("FKJE")).toDouble(), paid[i]);
+}
+
+void TestDocumentStore::paymentAmounts_data()
+{
+    QTest::addColumn<QString>("edited");
+    QTest::addColumn<QList<double>>("before"); // settled, paid, discount, rate
+    QTest::addColumn<QList<double>>("after");
+    QTest::newRow("settled at full rate")
+        << "settled" << QList<double>{100, 0, 0, 100} << QList<double>{100, 100, 0, 100};
+    QTest::newRow("settled at 95%") << "settled" << QList<double>{200, 0, 0, 95} << QList<double>{200, 190, 10, 95};
+    QTest::newRow("paid 95 of 100") << "paid" << QList<double>{100, 95, 0, 100} << QList<double>{100, 95, 5, 95};
+    QTest::newRow("discount 12.5") << "discount" << QList<double>{100, 0, 12.5, 100}
+                                   << QList<double>{100, 87.5, 12.5, 87.5};
+    QTest::newRow("rate rounds to cents")
+        << "rate" << QList<double>{33.33, 0, 0, 33.33} << QList<double>{33.33, 11.11, 22.22, 33.33};
+}
+
+void TestDocumentStore::paymentAmounts()
+{
+    QFETCH(QString, edited);
+    QFETCH(QList<double>, before);
+    QFETCH(QList<double>, after);
+    PaymentAmounts a{before[0], before[1], before[2], before[3]};
+    if (edited == QLatin1String("settled"))
+        a.settledChanged();
+    else if (edited == QLatin1String("paid"))
+        a.paidChanged();
+    else if (edited == QLatin1String("discount"))
+        a.discountChanged();
+    else
+        a.rateChanged();
+    QCOMPARE((QList<double>{a.settled, a.paid, a.discount, a.rate}), after);
+}
+
+void TestDocumentStore::listByDateAndState()
+{
+    m_fx->setCompany(2, false);
+    const DocumentKind& k = documentKind(kPurchaseReceipt);
+    const SavedDocument draft = m_fx->save(kPurchaseReceipt, {1});
+    const SavedDocument half = m_fx->save(kPurchaseReceipt, {1});
+    const SavedDocument full = m_fx->save(kPurchaseReceipt, {1});
+    auditDocument(m_fx->cn(), k, half.id, 0, QString());
+    auditDocument(m_fx->cn(), k, full.id, 0, QString());
+    auditDocument(m_fx->cn(), k, full.id, 1, QStringLiteral("审核员"));
+    const auto states = [&](AuditState state, const QString& from) {
+        QStringList result;
+        for (const QVariantMap& row : listDocuments(m_fx->cn(), k, {from, DocumentFixture::kDate, state}))
+            result << row.value(QStringLiteral("DJBH")).toString() + QLatin1Char(':') +
+                          row.value(QStringLiteral("aState")).toString() + QLatin1Char(':') +
+                          row.value(QStringLiteral("aMC")).toString();
+        return result;
+    };
+    const QString supplier = m_fx->value(QStringLiteral("SELECT MC FROM GYS WHERE ID = 1")).toString();
+    QCOMPARE(states(AuditState::All, DocumentFixture::kDate),
+             (QStringList{draft.number + QStringLiteral(":草稿:") + supplier,
+                          half.number + QStringLiteral(":一审:") + supplier,
+                          full.number + QStringLiteral(":已审核:") + supplier}));
+    QCOMPARE(states(AuditState::NotAudited, DocumentFixture::kDate).size(), 2);
+    QCOMPARE(states(AuditState::Audited, DocumentFixture::kDate).size(), 1);
+    QCOMPARE(states(AuditState::All, QStringLiteral("2024-05-11")).size(), 0);
+    QCOMPARE(documentIds(m_fx->cn(), k).mid(documentIds(m_fx->cn(), k).indexOf(draft.id), 3),
+             (QList<qint64>{draft.id, half.id, full.id}));
 }
 
 QTEST_GUILESS_MAIN(TestDocumentStore)

@@ -26,6 +26,8 @@ private slots:
                  "insert into Sys_GroupFuncRight values ('LUMO', 9, '9001', 'frmBill', 'Print', '2024-01-01')",
                  "insert into Sys_GroupFuncRight values ('LUMO', 9, '9002', 'frmOther', 'Insert,Delete,Auditing1', "
                  "'2024-01-01')",
+                 "insert into Sys_GroupFuncRight values ('LUMO', 10, '9001', 'frmBill', 'Auditing10,Auditing2', "
+                 "'2024-01-01')",
              })
             admin->call(QStringLiteral("Execute"), lumo::test::args({{QStringLiteral("sql"), QString::fromUtf8(sql)}}));
         m_data = std::make_unique<TData>();
@@ -68,6 +70,8 @@ private slots:
         QTest::newRow("group without audit on this window") << "(9)"
                                                             << "Print" << QStringList();
         QTest::newRow("group without a row for the window") << "(3)" << QString() << QStringList();
+        QTest::newRow("tenth step is 10, not 0") << "(10)"
+                                                 << "Audit" << QStringList{QStringLiteral("10"), QStringLiteral("2")};
     }
 
     void loadWindowRights()

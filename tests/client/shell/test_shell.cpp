@@ -32,6 +32,7 @@ namespace {
 const QStringList kRightMenus = {QStringLiteral("mnuUser"),   QStringLiteral("mnuSystemSet"),
                                  QStringLiteral("mnuAcount"), QStringLiteral("mnuPopedom"),
                                  QStringLiteral("mnuCgsh"),   QStringLiteral("mnuCgth"),
+                                 QStringLiteral("mnuCgfk"),   QStringLiteral("mnuDjlb"),
                                  QStringLiteral("mnuGys"),    QStringLiteral("mnuKh")};
 
 void click(QWidget* dialog, const char* button)

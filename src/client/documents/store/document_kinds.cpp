@@ -89,21 +89,23 @@ QList<DocumentKind> buildKinds()
          {trade("'CT'", "-1", "M.GYSID", "M.THLX")},
          PartnerBalance{s("GYS"), s("GYSID"), s("QMJE"), s("-(COALESCE(M.JE, 0) - COALESCE(M.XFJE, 0))")},
          SettlementRule{s("XFJE"), false}});
-    add({s("frmCgfk"),
-         s("采购付款单"),
-         s("CGFKZB"),
-         s("CGFK"),
-         QString(),
-         s("mnuCgfk"),
-         {supplier},
-         {{s("RQ"), s("RQ")}},
-         false,
-         QString(),
-         kLineJE,
-         true,
-         {},
-         PartnerBalance{s("GYS"), s("GYSID"), s("QMJE"), s("-COALESCE(M.YFJE, 0)")},
-         SettlementRule{s("YFJE"), true}});
+    DocumentKind payment{s("frmCgfk"),
+                         s("采购付款单"),
+                         s("CGFKZB"),
+                         s("CGFK"),
+                         QString(),
+                         s("mnuCgfk"),
+                         {supplier},
+                         {{s("RQ"), s("RQ")}},
+                         false,
+                         QString(),
+                         kLineJE,
+                         true,
+                         {},
+                         PartnerBalance{s("GYS"), s("GYSID"), s("QMJE"), s("-COALESCE(M.YFJE, 0)")},
+                         SettlementRule{s("YFJE"), true}};
+    payment.settles = SettlementLines{s("GYSID"), s("XFJE"), {{s("CGTHZB"), -1}, {s("CGSHZB"), 1}}};
+    add(payment);
 
     // Sales: the ledger side only; customer balances come with the sales windows.
     add({s("frmSalOunt"),

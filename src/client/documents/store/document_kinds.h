@@ -32,6 +32,19 @@ struct PartnerBalance {
     QString amount;
 };
 
+// The documents a payment or collection settles, one line each. What is still open on a source
+// is its total less what was paid at once and what every settlement line naming it by number
+// settled; returns count with the opposite sign.
+struct SettledSource {
+    QString table; // "CGSHZB"
+    int sign = 1;  // -1 for returns
+};
+struct SettlementLines {
+    QString partnerColumn; // of the sources and of the settling document: "GYSID"
+    QString paidAtOnce;    // of the sources: "XFJE"
+    QList<SettledSource> sources;
+};
+
 struct RequiredField {
     QString column;
     QString label; // shown as "'label'未录入, 请继续录入!"
@@ -62,6 +75,7 @@ struct DocumentKind {
     QList<LedgerPosting> postings;
     std::optional<PartnerBalance> balance;
     std::optional<SettlementRule> settlement;
+    std::optional<SettlementLines> settles = std::nullopt; // payments and collections
 };
 
 const QList<DocumentKind>& documentKinds();

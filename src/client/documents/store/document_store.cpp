@@ -9,6 +9,8 @@
 #include <QDateTime>
 #include <QRegularExpression>
 
+#include <cmath>
+
 namespace lumo::client::documents {
 
 QString texts::fieldMissing(const QString& label)
@@ -177,6 +179,41 @@ QList<BatchStatement> balanceStatements(const DocumentKind& kind, qint64 id, int
              {id, id}}};
 }
 
+double cents(double value)
+{
+    return std::round(value * 100.0) / 100.0;
+}
+
+// What is still open on the source document S of a settlement (unsigned): its total less what was
+// paid at once.
+QString openOfSource(const SettlementLines& settles)
+{
+    return QStringLiteral("ABS(COALESCE(S.JE, 0)) - ABS(COALESCE(S.%1, 0))").arg(settles.paidAtOnce);
+}
+
+// Settlement lines may only name fully audited documents of the document's partner, and may never
+// settle more than is open on them, counting every settling document (two workstations paying the
+// same receipt at once cannot both take it).
+BatchStatement settlementStaysWithinOpen(const DocumentKind& kind, const QString& idExpr, const QVariantList& idParams)
+{
+    const SettlementLines& settles = *kind.settles;
+    QStringList open;
+    QVariantList params;
+    for (const SettledSource& source : settles.sources) {
+        open << QStringLiteral("(SELECT %1 FROM %2 S WHERE S.DJBH = D.SRCBillNo AND S.%3 = (SELECT %3 FROM %4 WHERE "
+                               "ID = D.ZBID) AND COALESCE(S.uFlag, 0) >= %5)")
+                    .arg(openOfSource(settles), source.table, settles.partnerColumn, kind.masterTable, kLevels);
+    }
+    const QString openAmount = QStringLiteral("COALESCE(%1)").arg(open.join(QStringLiteral(", ")));
+    params += idParams;
+    return requireCondition(
+        QStringLiteral("NOT EXISTS (SELECT 1 FROM %1 D WHERE D.ZBID = %2 AND COALESCE(D.SRCBillNo, '') <> '' AND "
+                       "(%3 IS NULL OR (SELECT SUM(ABS(COALESCE(P.FKJE, 0))) FROM %1 P WHERE P.SRCBillNo = "
+                       "D.SRCBillNo) > %3 + 0.005))")
+            .arg(kind.lineTable, idExpr, openAmount),
+        params, texts::overSettled);
+}
+
 void throwRefusal(const BatchRefused& refused)
 {
     throw DocumentRefused(refused.reason());
@@ -320,6 +357,9 @@ QList<BatchStatement> saveStatements(const DocumentKind& kind, const Document& d
                  .arg(kind.lineTable, lineColumns.join(QStringLiteral(", ")), exprs.join(QStringLiteral(", "))),
              params});
     }
+
+    if (kind.settles)
+        statements.append(settlementStaysWithinOpen(kind, idExpr, idParams));
 
     // The total is always the lines' sum, worked out from the rows just written.
     QVariantList totalParams = idParams;
@@ -472,6 +512,72 @@ QString linesQuery(const DocumentKind& kind)
                               "WHERE M.ZBID = ? ORDER BY M.HH")
             .arg(kind.lineTable);
     return QStringLiteral("SELECT M.* FROM %1 M WHERE M.ZBID = ? ORDER BY M.HH").arg(kind.lineTable);
+}
+
+QList<QVariantMap> openSettlementLines(ServerConnection& connection, const DocumentKind& kind, const QVariant& partner,
+                                       qint64 excludeId)
+{
+    if (!kind.settles)
+        return {};
+    const SettlementLines& settles = *kind.settles;
+    const QString settled =
+        QStringLiteral("COALESCE((SELECT SUM(ABS(COALESCE(P.FKJE, 0))) FROM %1 P WHERE P.SRCBillNo = S.DJBH AND "
+                       "P.ZBID <> ?), 0)")
+            .arg(kind.lineTable);
+    // In the order of the sources (returns first, so that what they give back is spread over the
+    // receipts), then by date and number.
+    QStringList parts;
+    QVariantList params;
+    for (int i = 0; i < settles.sources.size(); ++i) {
+        const SettledSource& source = settles.sources[i];
+        parts << QStringLiteral("SELECT %8 AS aOrder, S.ID AS DDID, S.DJBH AS SRCBillNo, S.DJBH AS SRCNO, S.RQ AS "
+                                "SRCRQ, %1 * ABS(COALESCE(S.JE, 0)) AS JE, %1 * (ABS(COALESCE(S.%2, 0)) + %3) AS YFJE "
+                                "FROM %4 S WHERE S.%5 = ? AND COALESCE(S.uFlag, 0) >= %6 AND round(%7 - %3, 2) > 0")
+                     .arg(QString::number(source.sign), settles.paidAtOnce, settled, source.table,
+                          settles.partnerColumn, kLevels, openOfSource(settles), QString::number(i));
+        params << excludeId << partner << excludeId;
+    }
+    return readRows(connection,
+                    QStringLiteral("SELECT * FROM (%1) ORDER BY aOrder, SRCRQ, SRCBillNo")
+                        .arg(parts.join(QStringLiteral(" UNION ALL "))),
+                    params);
+}
+
+void allocateSettlement(QList<QVariantMap>& lines, double amount)
+{
+    double left = cents(amount);
+    for (QVariantMap& line : lines) {
+        const double open =
+            cents(line.value(QStringLiteral("JE")).toDouble() - line.value(QStringLiteral("YFJE")).toDouble());
+        const double share = open > left ? left : open;
+        line.insert(QStringLiteral("FKJE"), share);
+        left = cents(left - share);
+    }
+}
+
+void PaymentAmounts::settledChanged()
+{
+    paid = cents(settled * rate / 100.0);
+    discount = cents(settled - paid);
+}
+
+void PaymentAmounts::paidChanged()
+{
+    discount = cents(settled - paid);
+    if (settled != 0 && paid != 0)
+        rate = cents(paid / settled * 100.0);
+}
+
+void PaymentAmounts::rateChanged()
+{
+    settledChanged();
+}
+
+void PaymentAmounts::discountChanged()
+{
+    paid = cents(settled - discount);
+    if (settled != 0 && paid != 0)
+        rate = cents(paid / settled * 100.0);
 }
 
 QList<QVariantMap> readRows(ServerConnection& connection, const QString& sql, const QVariantList& params)

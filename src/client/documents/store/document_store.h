@@ -28,6 +28,7 @@ inline const QString negativeStockUnaudit = QStringLiteral("库存不足：反�
 inline const QString noSettlement = QStringLiteral("结算方式不能为空！");
 inline const QString noAccount = QStringLiteral("付款账户不能为空！");
 inline const QString zeroSettled = QStringLiteral("结算金额不能为零!");
+inline const QString overSettled = QStringLiteral("本次付款超过所选单据的未付金额，请重新选择单据。");
 inline const QString warehouseMissing = QStringLiteral("仓库未录入, 请继续录入!");
 QString fieldMissing(const QString& label);       // "'label'未录入, 请继续录入!"
 QString lineWithoutGoods(int lineNumber);         // "明细的第n行货品编号为空，不能保存！"
@@ -92,6 +93,28 @@ void unauditDocument(ServerConnection& connection, const DocumentKind& kind, qin
 // A new, unsaved document like `source`: dated `date`, made by `maker`, no auditor, draft,
 // lines without their source references; its number is drawn when it is saved.
 Document copyDocument(const DocumentKind& kind, const Document& source, const QString& date, const QString& maker);
+
+// The documents of `partner` that a settling kind may still settle, returns first, as lines of
+// it: DDID, SRCBillNo, SRCNO, SRCRQ, JE (the total, negative for a return) and YFJE (settled so
+// far, with the same sign; the lines of document `excludeId` do not count).
+QList<QVariantMap> openSettlementLines(ServerConnection& connection, const DocumentKind& kind, const QVariant& partner,
+                                       qint64 excludeId);
+// Spreads `amount` over the lines in order: each takes its open amount JE - YFJE into FKJE
+// until the amount runs out; a return's negative open amount adds to what is left.
+void allocateSettlement(QList<QVariantMap>& lines, double amount);
+
+// The four amounts of a payment header: settled (what the debt falls by), paid, the discount
+// and the paid share in percent. Changing one works out the others.
+struct PaymentAmounts {
+    double settled = 0;
+    double paid = 0;
+    double discount = 0;
+    double rate = 100;
+    void settledChanged();
+    void paidChanged();
+    void rateChanged();
+    void discountChanged();
+};
 
 // The rows of one query (pTmp), every column by name.
 QList<QVariantMap> readRows(ServerConnection& connection, const QString& sql, const QVariantList& params);

@@ -1,7 +1,12 @@
 #include "client/documents/ui/com_dj.h"
 
-#include "client/masterdata/goods/frm_hp.h"
+#include "client/documents/store/document_list.h"
+#include "client/documents/ui/amount_cells.h"
+#include "client/documents/ui/select_item.h"
+#include "client/frontdesk/tables/ui/frm_select_price.h"
+#include "client/masterdata/grid_output.h"
 #include "client/masterdata/parties/party_windows.h"
+#include "client/rights/global.h"
 #include "client/session/client_settings.h"
 #include "client/session/tdata.h"
 #include "client/ui/message_box.h"
@@ -12,13 +17,12 @@
 #include <QComboBox>
 #include <QDate>
 #include <QDateEdit>
-#include <QDoubleValidator>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QToolBar>
@@ -45,17 +49,14 @@ QList<QPair<QVariant, QString>> readPairs(ServerConnection& connection, const QS
     return result;
 }
 
-// Quantities and prices: a number or nothing, so a typed letter never reaches the store.
+// Quantities and prices typed into the grid.
 class NumberDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override
     {
         auto* edit = new QLineEdit(parent);
-        auto* validator = new QDoubleValidator(-1e9, 1e9, 4, edit);
-        validator->setLocale(QLocale::c());
-        validator->setNotation(QDoubleValidator::StandardNotation);
-        edit->setValidator(validator);
+        acceptNumbersOnly(edit, 4);
         return edit;
     }
 };
@@ -66,12 +67,12 @@ double cellNumber(const QTableWidget* grid, int row, int column)
     return item ? QLocale::c().toDouble(item->text().trimmed()) : 0.0;
 }
 
-QString money(double value)
+} // namespace
+
+QString moneyText(double value)
 {
     return QString::number(std::round(value * 100.0) / 100.0, 'f', 2);
 }
-
-} // namespace
 
 PickerField::PickerField(const QString& objectName, Picker picker, QWidget* parent)
     : QWidget(parent)
@@ -83,11 +84,15 @@ PickerField::PickerField(const QString& objectName, Picker picker, QWidget* pare
     row->setContentsMargins(0, 0, 0, 0);
     m_name->setReadOnly(true);
     m_name->setObjectName(objectName + QStringLiteral("_MC"));
-    m_button = m_name->addAction(QIcon(), QLineEdit::TrailingPosition);
-    m_button->setText(QStringLiteral("…"));
+    // A button the person sees, next to the name it fills.
+    m_button = new QAction(QStringLiteral("…"), this);
     m_button->setToolTip(QStringLiteral("选择"));
     connect(m_button, &QAction::triggered, this, &PickerField::pick);
+    auto* button = new QToolButton(this);
+    button->setObjectName(objectName + QStringLiteral("_Pick"));
+    button->setDefaultAction(m_button);
     row->addWidget(m_name);
+    row->addWidget(button);
 }
 
 QVariant PickerField::id() const
@@ -137,6 +142,22 @@ TfrmComDj::TfrmComDj(TData& dataModule, const DocumentKind& kind, QWidget* paren
         connect(action, &QAction::triggered, this, slot);
         return action;
     };
+    aPrior = add("aPrior", QStringLiteral("前单"), &TfrmComDj::aPriorExecute);
+    aPrior->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Up));
+    aNext = add("aNext", QStringLiteral("后单"), &TfrmComDj::aNextExecute);
+    aNext->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Down));
+    // The first and last document: keys only, as on the grid's menu.
+    aFirst = new QAction(QStringLiteral("第一张单(&F)"), this);
+    aFirst->setObjectName(QStringLiteral("aFirst"));
+    aFirst->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Home));
+    connect(aFirst, &QAction::triggered, this, &TfrmComDj::aFirstExecute);
+    aLast = new QAction(QStringLiteral("最后一张单(&L)"), this);
+    aLast->setObjectName(QStringLiteral("aLast"));
+    aLast->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_End));
+    connect(aLast, &QAction::triggered, this, &TfrmComDj::aLastExecute);
+    addAction(aFirst);
+    addAction(aLast);
+    ToolBar1->addSeparator();
     aNew = add("aNew", QStringLiteral("新增"), &TfrmComDj::aNewExecute);
     aSave = ToolBar1->addAction(QStringLiteral("保存"));
     aSave->setObjectName(QStringLiteral("aSave"));
@@ -145,6 +166,25 @@ TfrmComDj::TfrmComDj(TData& dataModule, const DocumentKind& kind, QWidget* paren
     ToolBar1->addSeparator();
     aAudit = add("aAudit", QStringLiteral("审核"), &TfrmComDj::aAuditExecute);
     aUnaudit = add("aUnaudit", QStringLiteral("弃审"), &TfrmComDj::aUnauditExecute);
+    ToolBar1->addSeparator();
+    // "操作": copy and export; then print.
+    auto* operations = new QMenu(this);
+    operations->setObjectName(QStringLiteral("PopupOpt"));
+    aCopyBill = operations->addAction(QStringLiteral("复制单据"));
+    aCopyBill->setObjectName(QStringLiteral("Menu_CopyBill"));
+    connect(aCopyBill, &QAction::triggered, this, &TfrmComDj::Menu_CopyBillClick);
+    aExportExcel = operations->addAction(QStringLiteral("导出Excel"));
+    aExportExcel->setObjectName(QStringLiteral("Menu_ExportExcel"));
+    connect(aExportExcel, &QAction::triggered, this, &TfrmComDj::Menu_ExportExcelClick);
+    auto* refer = new QToolButton(ToolBar1);
+    refer->setObjectName(QStringLiteral("btnRefer"));
+    refer->setText(QStringLiteral("操作"));
+    refer->setMenu(operations);
+    refer->setPopupMode(QToolButton::InstantPopup);
+    refer->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    ToolBar1->addWidget(refer);
+    aPrint = add("aPrint", QStringLiteral("打印"), &TfrmComDj::aPrintExecute);
+    aPrint->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
     ToolBar1->addSeparator();
     aExit = add("aExit", QStringLiteral("退出"), &TfrmComDj::aExitExecute);
     outer->addWidget(ToolBar1);
@@ -173,28 +213,51 @@ TfrmComDj::TfrmComDj(TData& dataModule, const DocumentKind& kind, QWidget* paren
     addHeaderField(QStringLiteral("日期"), edtRQ);
     lblState = new QLabel(headerPanel);
     lblState->setObjectName(QStringLiteral("lblState"));
+    lblState->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
     addHeaderField(QStringLiteral("状态"), lblState);
     outer->addWidget(headerPanel);
 
     grdLines = new QTableWidget(0, ColumnCount, this);
     grdLines->setObjectName(QStringLiteral("grdLines"));
     grdLines->setHorizontalHeaderLabels({QStringLiteral("货品编号"), QStringLiteral("货品名称"), QStringLiteral("单位"),
-                                         QStringLiteral("数量"), QStringLiteral("单价"), QStringLiteral("金额")});
+                                         QStringLiteral("数量"), QStringLiteral("单价"), QStringLiteral("税率%"),
+                                         taxed() ? QStringLiteral("价税合计") : QStringLiteral("金额")});
+    grdLines->setColumnHidden(ColTax, !taxed());
     grdLines->horizontalHeader()->setSectionResizeMode(ColName, QHeaderView::Stretch);
     auto* numbers = new NumberDelegate(grdLines);
     grdLines->setItemDelegateForColumn(ColQuantity, numbers);
     grdLines->setItemDelegateForColumn(ColPrice, numbers);
+    grdLines->setItemDelegateForColumn(ColTax, numbers);
+    grdLines->setItemDelegateForColumn(ColAmount, new AmountCellsDelegate(grdLines));
+    grdLines->setColumnWidth(ColAmount, AmountCellsDelegate::widthFor(grdLines->fontMetrics(), 11));
     connect(grdLines, &QTableWidget::cellChanged, this, &TfrmComDj::lineChanged);
-    connect(grdLines, &QTableWidget::cellDoubleClicked, this, [this](int row, int column) {
-        if (column == ColCode || column == ColName)
-            pickGoods(row);
-    });
+    connect(grdLines, &QTableWidget::cellDoubleClicked, this, &TfrmComDj::lineActivated);
     outer->addWidget(grdLines, 1);
 
     Footer = new QLabel(this);
     Footer->setObjectName(QStringLiteral("Footer"));
     Footer->setAlignment(Qt::AlignRight);
     outer->addWidget(Footer);
+
+    // Goods by barcode: the code and the quantity, Enter adds the line.
+    PanelBottom = new QWidget(this);
+    PanelBottom->setObjectName(QStringLiteral("PanelBottom"));
+    auto* bottom = new QHBoxLayout(PanelBottom);
+    bottom->setContentsMargins(0, 0, 0, 0);
+    editBarcode = new QLineEdit(PanelBottom);
+    editBarcode->setObjectName(QStringLiteral("editBarcode"));
+    editNum = new QLineEdit(QStringLiteral("1"), PanelBottom);
+    editNum->setObjectName(QStringLiteral("editNum"));
+    acceptNumbersOnly(editNum, 4);
+    editNum->setMaximumWidth(80);
+    bottom->addWidget(new QLabel(QStringLiteral("条形码："), PanelBottom));
+    bottom->addWidget(editBarcode);
+    bottom->addWidget(new QLabel(QStringLiteral("数量："), PanelBottom));
+    bottom->addWidget(editNum);
+    bottom->addStretch();
+    connect(editBarcode, &QLineEdit::returnPressed, this, &TfrmComDj::editBarcodeEnter);
+    PanelBottom->setVisible(kind.lineKey == QLatin1String("HPID"));
+    outer->addWidget(PanelBottom);
 
     auto* people = new QHBoxLayout;
     lblMaker = new QLabel(this);
@@ -211,6 +274,22 @@ TfrmComDj::TfrmComDj(TData& dataModule, const DocumentKind& kind, QWidget* paren
     } catch (const std::exception&) {
         m_levels = 1; // the audit itself reads the levels again inside its transaction
     }
+    // The function items of this kind's rights object; the rights are the last window's, so
+    // the window keeps its own copy.
+    TSystemFunctionRight& rights = SystemFunctionRight();
+    try {
+        rights.LoadWindowRights(rights.UserGroups, rights.UserCode, m_data.Tmp(), kind.objectName);
+    } catch (const std::exception& e) {
+        rights.CanInsert = rights.CanDelete = rights.CanAudit = rights.CanUnAudit = rights.CanPrint = false;
+        rights.AllowedAuditLevels.clear();
+        MessageBox::error(this, QString::fromUtf8(e.what()));
+    }
+    m_canInsert = rights.CanInsert;
+    m_canDelete = rights.CanDelete;
+    m_canUnaudit = rights.CanUnAudit;
+    m_canPrint = rights.CanPrint;
+    m_allLevels = rights.isAdministrator();
+    m_auditLevels = rights.AllowedAuditLevels;
 }
 
 TfrmComDj::~TfrmComDj() = default;
@@ -220,10 +299,45 @@ void TfrmComDj::addHeaderField(const QString& label, QWidget* field)
     m_header->addRow(label, field);
 }
 
+QAction* TfrmComDj::addToolAction(const char* name, const QString& text)
+{
+    auto* action = new QAction(text, this);
+    action->setObjectName(QString::fromLatin1(name));
+    ToolBar1->insertAction(aExit, action);
+    return action;
+}
+
 void TfrmComDj::bindLineEdit(QLineEdit* edit, const QString& column)
 {
     m_bindings.append({edit, column, {}});
     connect(edit, &QLineEdit::textEdited, this, [this] { markChanged(); });
+}
+
+void TfrmComDj::bindNumber(QLineEdit* edit, const QString& column)
+{
+    acceptNumbersOnly(edit, 2);
+    m_bindings.append({edit, column, {}, true});
+    connect(edit, &QLineEdit::textEdited, this, [this] { markChanged(); });
+}
+
+void TfrmComDj::bindLookup(QComboBox* combo, const QString& column, const QString& sql)
+{
+    QList<QPair<QVariant, QString>> choices{{QVariant(), QString()}};
+    try {
+        for (const auto& [id, name] : readPairs(m_data.cn(), sql, {}))
+            choices.append({id, name});
+    } catch (const std::exception& e) {
+        MessageBox::error(this, QString::fromUtf8(e.what()));
+    }
+    bindChoices(combo, column, choices);
+}
+
+void TfrmComDj::bindChoices(QComboBox* combo, const QString& column, const QList<QPair<QVariant, QString>>& choices)
+{
+    for (const auto& [value, name] : choices)
+        combo->addItem(name, value);
+    m_bindings.append({combo, column, {}});
+    connect(combo, &QComboBox::activated, this, [this] { markChanged(); });
 }
 
 void TfrmComDj::bindPicker(PickerField* field, const QString& column, const QString& nameSql)
@@ -234,16 +348,7 @@ void TfrmComDj::bindPicker(PickerField* field, const QString& column, const QStr
 
 void TfrmComDj::bindWarehouse(QComboBox* combo, const QString& column)
 {
-    combo->addItem(QString(), QVariant());
-    try {
-        for (const auto& [id, name] :
-             readPairs(m_data.cn(), QStringLiteral("SELECT ID AS k, MC AS v FROM CK ORDER BY ID"), {}))
-            combo->addItem(name, id);
-    } catch (const std::exception& e) {
-        MessageBox::error(this, QString::fromUtf8(e.what()));
-    }
-    m_bindings.append({combo, column, {}});
-    connect(combo, &QComboBox::activated, this, [this] { markChanged(); });
+    bindLookup(combo, column, QStringLiteral("SELECT ID AS k, MC AS v FROM CK ORDER BY ID"));
 }
 
 PickerField* TfrmComDj::supplierField()
@@ -274,7 +379,7 @@ void TfrmComDj::showDocument()
     for (const Binding& binding : m_bindings) {
         const QVariant value = Current.master.value(binding.column);
         if (auto* edit = qobject_cast<QLineEdit*>(binding.widget)) {
-            edit->setText(value.toString());
+            edit->setText(binding.number && !value.isNull() ? moneyText(value.toDouble()) : value.toString());
         } else if (auto* combo = qobject_cast<QComboBox*>(binding.widget)) {
             combo->setCurrentIndex(value.isNull() ? 0 : qMax(0, combo->findData(value.toLongLong())));
         } else if (auto* picker = qobject_cast<PickerField*>(binding.widget)) {
@@ -290,6 +395,18 @@ void TfrmComDj::showDocument()
             picker->set(value.isNull() ? QVariant() : QVariant(value.toLongLong()), name);
         }
     }
+    showLines();
+    lblMaker->setText(QStringLiteral("制单人：") + Current.master.value(QStringLiteral("CZY")).toString());
+    lblAuditor->setText(QStringLiteral("审核人：") + Current.master.value(QStringLiteral("AuditName")).toString());
+    // Read-only from the first step; audited only after the last.
+    lblState->setText(Current.auditLevel >= m_levels ? texts::audited : texts::draft);
+    m_loading = false;
+    updateFooter();
+    SetButton();
+}
+
+void TfrmComDj::showLines()
+{
     grdLines->setRowCount(0);
     for (const QVariantMap& line : Current.lines) {
         const int row = grdLines->rowCount();
@@ -300,16 +417,19 @@ void TfrmComDj::showDocument()
         grdLines->item(row, ColUnit)->setText(line.value(QStringLiteral("aDW")).toString());
         grdLines->item(row, ColQuantity)->setText(line.value(QStringLiteral("SL")).toString());
         grdLines->item(row, ColPrice)->setText(line.value(QStringLiteral("DJ")).toString());
+        grdLines->item(row, ColTax)->setText(QString::number(line.value(QStringLiteral("NSL")).toDouble(), 'g', 6));
         lineChanged(row, ColQuantity);
     }
     if (!readOnly())
         appendEmptyLine();
-    lblMaker->setText(QStringLiteral("制单人：") + Current.master.value(QStringLiteral("CZY")).toString());
-    lblAuditor->setText(QStringLiteral("审核人：") + Current.master.value(QStringLiteral("AuditName")).toString());
-    lblState->setText(Current.auditLevel > 0 ? texts::audited : texts::draft);
-    m_loading = false;
-    updateFooter();
-    SetButton();
+}
+
+void TfrmComDj::lineActivated(int row, int column)
+{
+    if (column == ColCode || column == ColName)
+        pickGoods(row);
+    else if (column == ColPrice)
+        pickPrice(row);
 }
 
 void TfrmComDj::appendEmptyLine()
@@ -320,8 +440,10 @@ void TfrmComDj::appendEmptyLine()
     grdLines->insertRow(row);
     for (int column = 0; column < ColumnCount; ++column) {
         auto* item = new QTableWidgetItem;
-        if (column != ColQuantity && column != ColPrice)
+        if (column != ColQuantity && column != ColPrice && column != ColTax)
             item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+        else
+            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         grdLines->setItem(row, column, item);
     }
     m_loading = loading;
@@ -329,12 +451,14 @@ void TfrmComDj::appendEmptyLine()
 
 void TfrmComDj::lineChanged(int row, int column)
 {
-    if (column != ColQuantity && column != ColPrice)
+    if (column != ColQuantity && column != ColPrice && column != ColTax)
         return;
     const bool loading = m_loading;
     m_loading = true;
     if (QTableWidgetItem* amount = grdLines->item(row, ColAmount)) {
-        amount->setText(money(cellNumber(grdLines, row, ColQuantity) * cellNumber(grdLines, row, ColPrice)));
+        const double tax = taxed() ? cellNumber(grdLines, row, ColTax) : 0.0;
+        amount->setText(moneyText(cellNumber(grdLines, row, ColQuantity) * cellNumber(grdLines, row, ColPrice) *
+                                  (1 + tax / 100.0)));
         amount->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     }
     m_loading = loading;
@@ -353,38 +477,69 @@ void TfrmComDj::updateFooter()
         amount += cellNumber(grdLines, row, ColAmount);
     }
     Footer->setText(
-        QStringLiteral("合计  数量：%1    金额：%2").arg(QString::number(quantity, 'g', 12), money(amount)));
+        QStringLiteral("合计  数量：%1    金额：%2").arg(QString::number(quantity, 'g', 12), moneyText(amount)));
 }
 
 void TfrmComDj::pickGoods(int row)
 {
     if (readOnly() || row < 0 || row >= grdLines->rowCount())
         return;
-    TfrmHp list(m_data, this);
-    list.SetSelectMode(true);
-    ModalRunner::exec(list);
-    if (!list.Selected || list.SelectedID.isEmpty())
-        return;
-    QVariant code;
-    try {
-        const auto rows = readPairs(m_data.cn(), QStringLiteral("SELECT BH AS k, DW AS v FROM HP WHERE ID = ?"),
-                                    {list.SelectedID.toLongLong()});
-        if (!rows.isEmpty()) {
-            code = rows.first().first;
-            grdLines->item(row, ColUnit)->setText(rows.first().second);
-        }
-    } catch (const std::exception& e) {
-        MessageBox::error(this, QString::fromUtf8(e.what()));
-        return;
-    }
+    int target = row;
+    QVariant lastAdded;
+    TfrmSelectItem picker(
+        m_data,
+        [this, &target, &lastAdded](const QVariantMap& goods) {
+            // Goods just added again (选中退出 after 添加到单据) change nothing.
+            const QVariant id = goods.value(QStringLiteral("ID"));
+            if (lastAdded.isValid() && lastAdded == id)
+                return;
+            lastAdded = id;
+            if (target >= grdLines->rowCount())
+                appendEmptyLine();
+            setLineGoods(target++, goods);
+        },
+        this);
+    picker.startWith(grdLines->item(row, ColCode)->text().trimmed());
+    ModalRunner::exec(picker);
+}
+
+void TfrmComDj::setLineGoods(int row, const QVariantMap& goods)
+{
     m_loading = true;
-    grdLines->item(row, ColCode)->setText(code.toString());
-    grdLines->item(row, ColCode)->setData(kGoodsRole, list.SelectedID.toLongLong());
-    grdLines->item(row, ColName)->setText(list.SelectedName);
+    grdLines->item(row, ColCode)->setText(goods.value(QStringLiteral("BH")).toString());
+    grdLines->item(row, ColCode)->setData(kGoodsRole, goods.value(QStringLiteral("ID")).toLongLong());
+    grdLines->item(row, ColName)->setText(goods.value(QStringLiteral("PM")).toString());
+    grdLines->item(row, ColUnit)->setText(goods.value(QStringLiteral("DW")).toString());
+    if (grdLines->item(row, ColQuantity)->text().trimmed().isEmpty())
+        grdLines->item(row, ColQuantity)->setText(QStringLiteral("1"));
+    // The goods' purchase price, as a starting point.
+    grdLines->item(row, ColPrice)->setText(QString::number(goods.value(QStringLiteral("JJ")).toDouble(), 'g', 12));
+    if (grdLines->item(row, ColTax)->text().trimmed().isEmpty())
+        grdLines->item(row, ColTax)->setText(QString::number(defaultTaxRate(), 'g', 6));
     m_loading = false;
+    lineChanged(row, ColPrice);
     if (row == grdLines->rowCount() - 1)
         appendEmptyLine();
     markChanged();
+}
+
+void TfrmComDj::pickPrice(int row)
+{
+    if (readOnly() || row < 0 || row >= grdLines->rowCount())
+        return;
+    const QString code = grdLines->item(row, ColCode)->text().trimmed();
+    if (code.isEmpty())
+        return;
+    TFrmSelectPrice dialog(
+        code, grdLines->item(row, ColPrice)->text(),
+        [this, row](const QString&, const QString& price) {
+            bool ok = false;
+            const double value = QLocale::c().toDouble(price.trimmed(), &ok);
+            if (ok)
+                grdLines->item(row, ColPrice)->setText(QString::number(value, 'g', 12));
+        },
+        this);
+    ModalRunner::exec(dialog);
 }
 
 void TfrmComDj::markChanged()
@@ -402,14 +557,23 @@ void TfrmComDj::readInto(Document& document) const
     document.master.insert(QStringLiteral("RQ"), edtRQ->date().toString(kDateFormat));
     for (const Binding& binding : m_bindings) {
         QVariant value;
-        if (auto* edit = qobject_cast<QLineEdit*>(binding.widget))
-            value = edit->text().trimmed().isEmpty() ? QVariant() : QVariant(edit->text().trimmed());
-        else if (auto* combo = qobject_cast<QComboBox*>(binding.widget))
+        if (auto* edit = qobject_cast<QLineEdit*>(binding.widget)) {
+            const QString text = edit->text().trimmed();
+            if (binding.number)
+                value = QLocale::c().toDouble(text);
+            else
+                value = text.isEmpty() ? QVariant() : QVariant(text);
+        } else if (auto* combo = qobject_cast<QComboBox*>(binding.widget))
             value = combo->currentData();
         else if (auto* picker = qobject_cast<PickerField*>(binding.widget))
             value = picker->id();
         document.master.insert(binding.column, value);
     }
+    readLines(document);
+}
+
+void TfrmComDj::readLines(Document& document) const
+{
     document.lines.clear();
     for (int row = 0; row < grdLines->rowCount(); ++row) {
         const QVariant goods =
@@ -422,9 +586,24 @@ void TfrmComDj::readInto(Document& document) const
         QVariantMap line{{QStringLiteral("HPID"), goods},
                          {QStringLiteral("SL"), cellNumber(grdLines, row, ColQuantity)},
                          {QStringLiteral("DJ"), cellNumber(grdLines, row, ColPrice)}};
-        if (m_kind.lineAmount.contains(QLatin1String("NSL")))
-            line.insert(QStringLiteral("NSL"), 0);
+        if (taxed())
+            line.insert(QStringLiteral("NSL"), cellNumber(grdLines, row, ColTax));
         document.lines.append(line);
+    }
+}
+
+bool TfrmComDj::taxed() const
+{
+    return m_kind.lineAmount.contains(QLatin1String("NSL"));
+}
+
+void TfrmComDj::setTaxRates(double rate)
+{
+    if (readOnly())
+        return;
+    for (int row = 0; row < grdLines->rowCount(); ++row) {
+        if (grdLines->item(row, ColCode)->data(kGoodsRole).isValid())
+            grdLines->item(row, ColTax)->setText(QString::number(rate, 'g', 6)); // recomputes the amount
     }
 }
 
@@ -441,16 +620,30 @@ bool TfrmComDj::refuse(const std::function<void()>& action)
     return true;
 }
 
+bool TfrmComDj::saveQuery()
+{
+    if (!FCanSave || readOnly())
+        return true;
+    const auto answer = MessageBox::question(this, QStringLiteral("提示"), QStringLiteral("单据已修改，是否保存？"),
+                                             QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    if (answer == QMessageBox::Cancel || (answer == QMessageBox::Yes && !aSaveExecute()))
+        return false;
+    FCanSave = false;
+    return true;
+}
+
 void TfrmComDj::aNewExecute()
 {
-    if (FCanSave && !readOnly()) {
-        const auto answer = MessageBox::question(this, QStringLiteral("提示"), QStringLiteral("单据已修改，是否保存？"),
-                                                 QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-        if (answer == QMessageBox::Cancel || (answer == QMessageBox::Yes && !aSaveExecute()))
-            return;
+    if (!saveQuery())
+        return;
+    QString today;
+    try {
+        today = m_data.GetServerDate(); // the server's date, not this workstation's
+    } catch (const std::exception&) {
+        today = QDate::currentDate().toString(kDateFormat);
     }
     Current = Document{};
-    Current.master.insert(QStringLiteral("RQ"), QDate::currentDate().toString(kDateFormat));
+    Current.master.insert(QStringLiteral("RQ"), today.left(10));
     Current.master.insert(QStringLiteral("CZY"), settings().CurrentUserName);
     FBillMode = QStringLiteral("A");
     FCanSave = false;
@@ -472,6 +665,8 @@ bool TfrmComDj::aSaveExecute()
     if (refuse([&] { saved = saveDocument(m_data.cn(), m_kind, document); }))
         return false; // the window keeps what was entered
     FCanSave = false;
+    if (m_navLoaded && !m_navIds.contains(saved.id))
+        m_navIds.append(saved.id);
     openDocument(saved.id);
     return true;
 }
@@ -495,6 +690,7 @@ void TfrmComDj::aDeleteExecute()
         return;
     if (refuse([&] { deleteDocument(m_data.cn(), m_kind, Current.id); }))
         return;
+    m_navIds.removeAll(Current.id);
     FCanSave = false;
     aNewExecute();
 }
@@ -522,17 +718,196 @@ void TfrmComDj::aExitExecute()
     close();
 }
 
+void TfrmComDj::reject()
+{
+    // Esc and the window's close button leave through here: pending changes are asked about.
+    if (saveQuery())
+        QDialog::reject();
+}
+
 void TfrmComDj::closeEvent(QCloseEvent* event)
 {
-    if (FCanSave && !readOnly()) {
-        const auto answer = MessageBox::question(this, QStringLiteral("提示"), QStringLiteral("单据已修改，是否保存？"),
-                                                 QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-        if (answer == QMessageBox::Cancel || (answer == QMessageBox::Yes && !aSaveExecute())) {
-            event->ignore();
-            return;
-        }
+    if (!saveQuery()) {
+        event->ignore();
+        return;
     }
     QDialog::closeEvent(event);
+}
+
+QList<qint64>& TfrmComDj::navigation()
+{
+    if (!m_navLoaded && !FNavLocked) {
+        m_navLoaded = true;
+        try {
+            m_navIds = documentIds(m_data.cn(), m_kind);
+        } catch (const std::exception&) {
+            m_navIds.clear(); // no navigation rather than a message on every button state
+        }
+    }
+    return m_navIds;
+}
+
+void TfrmComDj::setNavigation(const QList<qint64>& ids)
+{
+    m_navIds = ids;
+    m_navLoaded = true;
+    SetButton();
+}
+
+void TfrmComDj::moveTo(int position)
+{
+    const QList<qint64>& ids = navigation();
+    if (FNavLocked || position < 0 || position >= ids.size() || !saveQuery())
+        return;
+    openDocument(ids[position]);
+}
+
+void TfrmComDj::aFirstExecute()
+{
+    moveTo(0);
+}
+
+void TfrmComDj::aLastExecute()
+{
+    moveTo(int(navigation().size()) - 1);
+}
+
+void TfrmComDj::aPriorExecute()
+{
+    const int at = int(navigation().indexOf(Current.id));
+    // From a new document the one before is the last saved one.
+    moveTo(at < 0 ? int(navigation().size()) - 1 : at - 1);
+}
+
+void TfrmComDj::aNextExecute()
+{
+    const int at = int(navigation().indexOf(Current.id));
+    if (at >= 0)
+        moveTo(at + 1);
+}
+
+void TfrmComDj::Menu_CopyBillClick()
+{
+    if (Current.id == 0) {
+        MessageBox::warning(this, QStringLiteral("提示"), QStringLiteral("单据处于插入状态，不能复制！"));
+        return;
+    }
+    if (!saveQuery())
+        return;
+    QString today;
+    try {
+        today = m_data.GetServerDate().left(10);
+    } catch (const std::exception&) {
+        today = QDate::currentDate().toString(kDateFormat);
+    }
+    Current = copyDocument(m_kind, Current, today, settings().CurrentUserName);
+    FBillMode = QStringLiteral("A");
+    showDocument();
+    FCanSave = true; // the copy is kept only when it is saved
+    SetButton();
+}
+
+QString TfrmComDj::headerText() const
+{
+    QStringList parts;
+    for (int row = 0; row < m_header->rowCount(); ++row) {
+        auto* label = qobject_cast<QLabel*>(m_header->itemAt(row, QFormLayout::LabelRole)
+                                                ? m_header->itemAt(row, QFormLayout::LabelRole)->widget()
+                                                : nullptr);
+        QWidget* field = m_header->itemAt(row, QFormLayout::FieldRole)
+                             ? m_header->itemAt(row, QFormLayout::FieldRole)->widget()
+                             : nullptr;
+        QString text;
+        if (auto* edit = qobject_cast<QLineEdit*>(field))
+            text = edit->text();
+        else if (auto* date = qobject_cast<QDateEdit*>(field))
+            text = date->date().toString(kDateFormat);
+        else if (auto* combo = qobject_cast<QComboBox*>(field))
+            text = combo->currentText();
+        else if (auto* shown = qobject_cast<QLabel*>(field))
+            text = shown->text();
+        else if (field)
+            if (auto* inner = field->findChild<QLineEdit*>())
+                text = inner->text();
+        if (label && !text.isEmpty())
+            parts << label->text() + QStringLiteral("：") + text;
+    }
+    return parts.join(QStringLiteral("    "));
+}
+
+void TfrmComDj::withoutEmptyLine(const std::function<void()>& action)
+{
+    const int last = grdLines->rowCount() - 1;
+    bool empty = last >= 0;
+    for (int column = 0; empty && column < grdLines->columnCount(); ++column)
+        empty = !grdLines->item(last, column) || grdLines->item(last, column)->text().trimmed().isEmpty();
+    const bool loading = m_loading;
+    m_loading = true;
+    if (empty)
+        grdLines->removeRow(last);
+    m_loading = loading;
+    action();
+    if (empty && !readOnly())
+        appendEmptyLine();
+}
+
+void TfrmComDj::Menu_ExportExcelClick()
+{
+    withoutEmptyLine([this] {
+        if (grdLines->rowCount() == 0)
+            return;
+        exportGridToFile(this, grdLines, windowTitle() + QStringLiteral("  ") + headerText(), {Footer->text()});
+    });
+}
+
+void TfrmComDj::aPrintExecute()
+{
+    withoutEmptyLine([this] {
+        if (grdLines->rowCount() == 0)
+            return; // a document without lines prints nothing
+        previewGrid(this, grdLines, windowTitle() + QStringLiteral("  ") + headerText(), {Footer->text()});
+    });
+}
+
+void TfrmComDj::editBarcodeEnter()
+{
+    const QString barcode = editBarcode->text().trimmed();
+    if (barcode.isEmpty()) {
+        MessageBox::warning(this, QStringLiteral("提示"), QStringLiteral("条码不能为空！"));
+        return;
+    }
+    if (editNum->text().trimmed().isEmpty()) {
+        MessageBox::warning(this, QStringLiteral("提示"), QStringLiteral("数量不能为空！"));
+        return;
+    }
+    if (readOnly())
+        return;
+    QList<QVariantMap> goods;
+    if (refuse([&] {
+            goods = readRows(m_data.cn(),
+                             QStringLiteral("SELECT ID, BH, PM, GG, DW, JJ, JQJ FROM HP WHERE BarCode = ? AND "
+                                            "COALESCE(ZT, 0) <> 0"),
+                             {barcode});
+        }))
+        return;
+    if (goods.isEmpty()) {
+        MessageBox::warning(this, QStringLiteral("提示"), QStringLiteral("输入的货品条码不正确，请重新输入！"));
+        return;
+    }
+    // The goods go on the empty last line, which opens a new one.
+    int row = grdLines->rowCount() - 1;
+    if (row < 0 || grdLines->item(row, ColCode)->data(kGoodsRole).isValid()) {
+        appendEmptyLine();
+        row = grdLines->rowCount() - 1;
+    }
+    QVariantMap line = goods.first();
+    line.insert(QStringLiteral("JJ"), line.value(QStringLiteral("JQJ")));
+    m_loading = true;
+    grdLines->item(row, ColQuantity)->setText(editNum->text().trimmed());
+    m_loading = false;
+    setLineGoods(row, line);
+    editBarcode->clear();
+    editBarcode->setFocus();
 }
 
 void TfrmComDj::SetAuditButton()
@@ -544,10 +919,22 @@ void TfrmComDj::SetButton()
 {
     const bool saved = Current.id != 0;
     const bool locked = readOnly();
+    const int step = Current.auditLevel + 1;
+    const bool mayAuditStep = m_allLevels || m_auditLevels.contains(QString::number(step));
+    aNew->setEnabled(m_canInsert);
     aSave->setEnabled(!locked && FCanSave);
-    aDelete->setEnabled(saved && !locked);
-    aAudit->setEnabled(saved && !FCanSave && Current.auditLevel < m_levels);
-    aUnaudit->setEnabled(saved && Current.auditLevel > 0);
+    aDelete->setEnabled(saved && !locked && m_canDelete && !FCanSave);
+    aAudit->setEnabled(saved && !FCanSave && Current.auditLevel < m_levels && mayAuditStep);
+    aUnaudit->setEnabled(saved && !FCanSave && Current.auditLevel > 0 && m_canUnaudit);
+    aCopyBill->setEnabled(saved && m_canInsert);
+    aPrint->setEnabled(m_canPrint);
+    aExportExcel->setEnabled(m_canPrint);
+    const QList<qint64>& ids = FNavLocked ? m_navIds : navigation();
+    const int at = int(ids.indexOf(Current.id));
+    aPrior->setEnabled(!FNavLocked && !ids.isEmpty() && at != 0);
+    aNext->setEnabled(!FNavLocked && at >= 0 && at < ids.size() - 1);
+    aFirst->setEnabled(!FNavLocked && !ids.isEmpty());
+    aLast->setEnabled(!FNavLocked && !ids.isEmpty());
     SetAuditButton();
     edtRQ->setReadOnly(locked);
     for (const Binding& binding : m_bindings) {
@@ -558,7 +945,11 @@ void TfrmComDj::SetButton()
         else
             binding.widget->setEnabled(!locked);
     }
-    grdLines->setEditTriggers(locked ? QAbstractItemView::NoEditTriggers : QAbstractItemView::AllEditTriggers);
+    PanelBottom->setEnabled(!locked);
+    // A double click opens the goods or the price picker; typing edits.
+    grdLines->setEditTriggers(locked ? QAbstractItemView::NoEditTriggers
+                                     : QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed |
+                                           QAbstractItemView::SelectedClicked);
 }
 
 } // namespace lumo::client

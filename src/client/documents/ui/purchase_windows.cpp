@@ -26,9 +26,26 @@ PurchaseStockWindow::PurchaseStockWindow(TData& dataModule, const QString& kindK
     aNewExecute();
 }
 
+namespace {
+
+const double kTaxOfInvoice[] = {0, 3, 17};
+
+} // namespace
+
 TfrmPurIn::TfrmPurIn(TData& dataModule, QWidget* parent)
     : PurchaseStockWindow(dataModule, documents::kPurchaseReceipt, parent)
 {
+    cbbFPLX = new QComboBox(this);
+    cbbFPLX->setObjectName(QStringLiteral("cbbFPLX"));
+    addHeaderField(QStringLiteral("发票类型"), cbbFPLX);
+    bindChoices(cbbFPLX, QStringLiteral("FPLX"),
+                {{1, QStringLiteral("收据")}, {2, QStringLiteral("普通发票")}, {3, QStringLiteral("增值税发票")}});
+    connect(cbbFPLX, &QComboBox::activated, this, [this] { setTaxRates(defaultTaxRate()); });
+}
+
+double TfrmPurIn::defaultTaxRate() const
+{
+    return kTaxOfInvoice[qBound(0, cbbFPLX ? cbbFPLX->currentIndex() : 0, 2)];
 }
 
 TfrmPurOut::TfrmPurOut(TData& dataModule, QWidget* parent)

@@ -24,6 +24,12 @@ class TfrmPurIn : public PurchaseStockWindow {
     Q_OBJECT
 public:
     explicit TfrmPurIn(TData& dataModule, QWidget* parent = nullptr);
+
+    // "发票类型": 收据, 普通发票 or 增值税发票, which give the lines' tax rate 0, 3 or 17.
+    QComboBox* cbbFPLX = nullptr;
+
+protected:
+    double defaultTaxRate() const override;
 };
 
 // "采购退货单": goods sent back to a supplier.

@@ -1,5 +1,7 @@
 #include "client/documents/ui/register_documents.h"
 
+#include "client/documents/ui/document_list_window.h"
+#include "client/documents/ui/payment_window.h"
 #include "client/documents/ui/purchase_windows.h"
 #include "client/ui/command_registry.h"
 
@@ -9,6 +11,8 @@ void registerDocuments(CommandRegistry& registry)
 {
     registry.addWindowOf<TfrmPurIn>(QStringLiteral("TfrmPurIn"));
     registry.addWindowOf<TfrmPurOut>(QStringLiteral("TfrmPurOut"));
+    registry.addWindowOf<TfrmCgfk>(QStringLiteral("TfrmCgfk"));
+    registry.addWindowOf<TfrmDjList>(QStringLiteral("TfrmDjList"));
 }
 
 } // namespace lumo::client
