@@ -81,7 +81,13 @@ mkdir -p "$WORK/var/tmp"
 if [ "$(id -u)" -eq 0 ]; then chown nobody:nogroup "$WORK/var/tmp"; fi
 ENVIRONMENT=(env -i PATH=/usr/bin:/bin HOME=/nonexistent LANG=C.UTF-8 TMPDIR="$WORK/var/tmp")
 DATA="$WORK/var/lumo"
-"${RUN_AS[@]}" "${ENVIRONMENT[@]}" "$INSTALLED/usr/bin/LumoServer" --init "$DATA" --demo > /dev/null
+# As the service's first start does: an empty account set whose SYS has a random first password.
+"${RUN_AS[@]}" "${ENVIRONMENT[@]}" "$INSTALLED/usr/bin/LumoServer" --init "$DATA" --account-set 001 \
+    --account-name 本店帐套 > /dev/null
+PASSWORD_FILE="$DATA/initial-password-001.txt"
+[ "$(stat -c %a "$PASSWORD_FILE")" = 600 ] || fail "the first password can be read by others"
+PASSWORD="$(sed -n 's/.*初始密码：\(.*\)$/\1/p' "$PASSWORD_FILE")"
+[ "${#PASSWORD}" -eq 8 ] || fail "no first password in $PASSWORD_FILE"
 "${RUN_AS[@]}" "${ENVIRONMENT[@]}" "$INSTALLED/usr/bin/LumoServer" --headless --data "$DATA" --port 0 \
     --backup-dir "$WORK/var/backups" --backup-at off > "$WORK/server.log" 2>&1 &
 SERVER_PID=$!
@@ -93,7 +99,8 @@ for _ in $(seq 100); do
     sleep 0.1
 done
 [ -n "$PORT" ] || { cat "$WORK/server.log"; fail "the installed server did not listen"; }
-"$PROBE" "127.0.0.1:$PORT" 001 SYS || { cat "$WORK/server.log"; fail "cannot sign in"; }
+"$PROBE" "127.0.0.1:$PORT" 001 SYS "$PASSWORD" || { cat "$WORK/server.log"; fail "cannot sign in"; }
+if "$PROBE" "127.0.0.1:$PORT" 001 SYS > /dev/null 2>&1; then fail "SYS signs in without a password"; fi
 kill -TERM "$SERVER_PID"
 wait "$SERVER_PID" || { cat "$WORK/server.log"; fail "the installed server did not stop cleanly on SIGTERM"; }
 SERVER_PID=""

@@ -1,6 +1,8 @@
 #include "test_server.h"
 
 #include "common/protocol.h"
+#include "server/app/data_folder_init.h"
+#include "server/engine/connection.h"
 
 #include <QCborArray>
 #include <QDir>
@@ -17,6 +19,7 @@ class TestAccountSets : public QObject {
 private slots:
     void initTestCase();
     void createdSetStartsFromTheTemplate();
+    void firstAccountSetOfAnInstallHasAPrivateRandomPassword();
     void unsafeOrDuplicateCodesAreRefused_data();
     void unsafeOrDuplicateCodesAreRefused();
     void renameKeepsTheFolder();
@@ -71,6 +74,32 @@ void TestAccountSets::createdSetStartsFromTheTemplate()
     for (const QString& table : {QStringLiteral("AppUser"), QStringLiteral("CY_KDZB"), QStringLiteral("HP"),
                                  QStringLiteral("MaxBillNo"), QStringLiteral("XSKDZB"), QStringLiteral("VIP")})
         QVERIFY2(tables.contains(table), qPrintable(table));
+}
+
+void TestAccountSets::firstAccountSetOfAnInstallHasAPrivateRandomPassword()
+{
+    const QString folder = m_server->dataFolder();
+    const QString passwordFile =
+        lumo::server::app::addFirstAccountSet(folder, QStringLiteral("003"), QStringLiteral("本店帐套"));
+    QCOMPARE(passwordFile, folder + QStringLiteral("/initial-password-003.txt"));
+    QCOMPARE(QFile(passwordFile).permissions() &
+                 ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
+             QFile::Permissions());
+    QFile file(passwordFile);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    const QString password = text.section(QStringLiteral("初始密码："), 1).section(QLatin1Char('\n'), 0, 0);
+    QCOMPARE(password.size(), 8);
+
+    QVERIFY(accountCodes().contains(QStringLiteral("003")));
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, m_server->signIn(QStringLiteral("003")));
+    QVERIFY(m_server->signIn(QStringLiteral("003"), QStringLiteral("SYS"), password));
+
+    // Running the first start again keeps the set and its password; a code that is a path is refused.
+    QCOMPARE(lumo::server::app::addFirstAccountSet(folder, QStringLiteral("003"), QStringLiteral("x")), QString());
+    QVERIFY(m_server->signIn(QStringLiteral("003"), QStringLiteral("SYS"), password));
+    QVERIFY_THROWS_EXCEPTION(lumo::server::engine::Error, lumo::server::app::addFirstAccountSet(
+                                                              folder, QStringLiteral("../x"), QStringLiteral("x")));
 }
 
 void TestAccountSets::unsafeOrDuplicateCodesAreRefused_data()

@@ -76,6 +76,13 @@ int main(int argc, char** argv)
     if (!options.initFolder.isEmpty()) {
         try {
             app::initDataFolder(options.initFolder, options.demo);
+            if (!options.accountSet.isEmpty()) {
+                const QString passwordFile =
+                    app::addFirstAccountSet(options.initFolder, options.accountSet, options.accountName);
+                if (!passwordFile.isEmpty())
+                    printLine(QStringLiteral("account set %1 added; the first password of its SYS user is in %2")
+                                  .arg(options.accountSet, passwordFile));
+            }
         } catch (const std::exception& e) {
             std::fprintf(stderr, "cannot create the data folder: %s\n", e.what());
             return 1;

@@ -15,6 +15,14 @@ ServerOptions parseOptions(const QStringList& arguments, const QString& programF
     const QCommandLineOption init(QStringLiteral("init"), QStringLiteral("Create a data folder and exit."),
                                   QStringLiteral("DIR"));
     const QCommandLineOption demo(QStringLiteral("demo"), QStringLiteral("With --init: add demo account set 001."));
+    const QCommandLineOption accountSet(
+        QStringLiteral("account-set"),
+        QStringLiteral("With --init: add an empty account set CODE; its SYS user's first password is written to "
+                       "initial-password-CODE.txt in the data folder."),
+        QStringLiteral("CODE"));
+    const QCommandLineOption accountName(QStringLiteral("account-name"),
+                                         QStringLiteral("With --account-set: the account set's name."),
+                                         QStringLiteral("NAME"));
     const QCommandLineOption listen(QStringLiteral("listen"), QStringLiteral("Address to listen on."),
                                     QStringLiteral("ADDR"));
     const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("TCP port (0 picks a free one)."),
@@ -47,8 +55,9 @@ ServerOptions parseOptions(const QStringList& arguments, const QString& programF
         QStringLiteral("restore"),
         QStringLiteral("Put a backup in place of the data folder (server stopped), then exit."),
         QStringLiteral("BACKUP"));
-    parser.addOptions({data, init, demo, listen, port, headless, statementTimeout, guestStatementTimeout, publish,
-                       updateVersion, updateProduct, backupDir, backupKeep, backupAt, restore});
+    parser.addOptions({data, init, demo, accountSet, accountName, listen, port, headless, statementTimeout,
+                       guestStatementTimeout, publish, updateVersion, updateProduct, backupDir, backupKeep, backupAt,
+                       restore});
 
     ServerOptions options;
     if (!parser.parse(arguments)) {
@@ -66,6 +75,13 @@ ServerOptions parseOptions(const QStringList& arguments, const QString& programF
     options.dataFolder = parser.isSet(data) ? parser.value(data) : programFolder + QStringLiteral("/data");
     options.initFolder = parser.value(init);
     options.demo = parser.isSet(demo);
+    options.accountSet = parser.value(accountSet);
+    options.accountName =
+        parser.isSet(accountName) ? parser.value(accountName) : QStringLiteral("帐套%1").arg(options.accountSet);
+    if (!options.accountSet.isEmpty() && options.initFolder.isEmpty())
+        options.error = QStringLiteral("--account-set needs --init");
+    if (options.demo && options.accountSet == QLatin1String("001"))
+        options.error = QStringLiteral("--demo uses account set 001; choose another code for --account-set");
     options.headless = parser.isSet(headless);
     options.publishProgram = parser.value(publish);
     options.updateVersion = parser.value(updateVersion);

@@ -13,6 +13,8 @@ struct ServerOptions {
     QString dataFolder;                      // --data DIR (default: the program folder's "data")
     QString initFolder;                      // --init DIR: create a data folder and exit
     bool demo = false;                       // --demo: with --init, add account set 001
+    QString accountSet;                      // --account-set CODE: with --init, add an empty set
+    QString accountName;                     // --account-name NAME: its name (default "帐套CODE")
     QHostAddress listen = QHostAddress::Any; // --listen ADDR
     quint16 port = 211;                      // --port N (0 picks a free port)
     bool headless = false;                   // --headless, or no display
