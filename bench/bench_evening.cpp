@@ -230,7 +230,8 @@ void BM_EveningThroughClient(benchmark::State& state)
     for (auto _ : state)
         clientEvening(*cn, lines, QStringLiteral("D01"), nullptr);
 }
-BENCHMARK(BM_EveningThroughClient)->Unit(benchmark::kMillisecond);
+// CPU of the whole process (the server's threads too), beside the wall time.
+BENCHMARK(BM_EveningThroughClient)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 void BM_EveningInProcess(benchmark::State& state)
 {
@@ -240,7 +241,7 @@ void BM_EveningInProcess(benchmark::State& state)
     for (auto _ : state)
         inProcessEvening(db, QStringLiteral("D01"), n++);
 }
-BENCHMARK(BM_EveningInProcess)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EveningInProcess)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 double percentile(std::vector<double> values, double p)
 {

@@ -106,8 +106,9 @@ void BM_DailyTakings_Indexed_Session(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_GoodsFirstPacket_InProcess)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_GoodsFirstPacket_Session)->Unit(benchmark::kMicrosecond);
+// CPU of the whole process (the server's threads too), beside the wall time.
+BENCHMARK(BM_GoodsFirstPacket_InProcess)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_GoodsFirstPacket_Session)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_DailyTakings_AsWritten_InProcess)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DailyTakings_AsWritten_Session)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DailyTakings_Indexed_InProcess)->Unit(benchmark::kMillisecond);

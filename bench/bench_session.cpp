@@ -1,6 +1,6 @@
 // Session throughput against the engine itself: fetching a goods-like table of 100,000 rows
 // through a session on loopback versus stepping the same statement in-process, and the round
-// trip of a one-row Execute.
+// trip of a one-row Execute. The in-process reference is registered with the fixture.
 #include "goods_fixture.h"
 
 #include "common/protocol.h"
@@ -26,23 +26,6 @@ const QString& kQuery = GoodsFixture::Query;
 GoodsFixture& fixture()
 {
     return GoodsFixture::instance();
-}
-
-void BM_FetchInProcess(benchmark::State& state)
-{
-    engine::Connection db(fixture().database);
-    for (auto _ : state) {
-        engine::Statement statement = db.prepare(kQuery);
-        qint64 rows = 0;
-        while (statement.step()) {
-            benchmark::DoNotOptimize(statement.row());
-            ++rows;
-        }
-        if (rows != kRows)
-            state.SkipWithError("wrong row count");
-    }
-    state.counters["rows/s"] =
-        benchmark::Counter(double(kRows) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 void BM_FetchThroughSession(benchmark::State& state)
@@ -88,6 +71,5 @@ void BM_ExecuteRoundTrip(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_FetchInProcess)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_FetchThroughSession)->Arg(-1)->Arg(1000)->Arg(50)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ExecuteRoundTrip)->Iterations(2000)->Unit(benchmark::kMicrosecond);

@@ -2,6 +2,8 @@
 
 #include "server/engine/connection.h"
 
+#include <benchmark/benchmark.h>
+
 namespace engine = lumo::server::engine;
 
 const QString GoodsFixture::Query = QStringLiteral("select * from BenchGoods order by ID");
@@ -32,3 +34,27 @@ GoodsFixture& GoodsFixture::instance()
     static GoodsFixture fixture;
     return fixture;
 }
+
+namespace {
+
+// The reference of every goods benchmark: the same statement stepped on the engine itself.
+void BM_FetchInProcess(benchmark::State& state)
+{
+    engine::Connection db(GoodsFixture::instance().database);
+    for (auto _ : state) {
+        engine::Statement statement = db.prepare(GoodsFixture::Query);
+        qint64 rows = 0;
+        while (statement.step()) {
+            benchmark::DoNotOptimize(statement.row());
+            ++rows;
+        }
+        if (rows != GoodsFixture::Rows)
+            state.SkipWithError("wrong row count");
+    }
+    state.counters["rows/s"] =
+        benchmark::Counter(double(GoodsFixture::Rows) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+} // namespace
+
+BENCHMARK(BM_FetchInProcess)->Unit(benchmark::kMillisecond)->MinTime(2.0)->MeasureProcessCPUTime();

@@ -1,17 +1,101 @@
 #include "common/frame.h"
 
+#include "common/protocol.h"
+
+#include <QBuffer>
+#include <QCborMap>
 #include <QCborStreamReader>
+#include <QCborStreamWriter>
 #include <QtEndian>
 
 namespace lumo::protocol {
 
+namespace {
+
+// Marks encoded rows inside a reply under construction; never written to the wire as such.
+constexpr auto kEncodedRowsTag = QCborTag(0x4c756d6f);
+
+bool isEncodedRows(const QCborValue& value)
+{
+    return value.isTag() && value.tag() == kEncodedRowsTag && value.taggedValue().isByteArray();
+}
+
+// Writes `map` as QCborValue::toCbor would, with encoded rows copied in where the result's
+// "rows" holds them (the only place a reply carries them). The maps' heads are written here,
+// so the writer only ever sees whole items.
+void writeMap(QCborStreamWriter& writer, QIODevice& out, const QCborMap& map, bool isReply)
+{
+    QByteArray head;
+    appendCborHead(&head, CborMap, static_cast<quint64>(map.size()));
+    out.write(head);
+    for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
+        const QCborValue key = it.key();
+        const QCborValue value = it.value();
+        key.toCbor(writer);
+        if (isReply && key == QCborValue(key::Result) && value.isMap()) {
+            const QCborMap result = value.toMap();
+            head.clear();
+            appendCborHead(&head, CborMap, static_cast<quint64>(result.size()));
+            out.write(head);
+            for (auto r = result.constBegin(); r != result.constEnd(); ++r) {
+                r.key().toCbor(writer);
+                if (r.key() == QCborValue(key::Rows) && isEncodedRows(r.value()))
+                    out.write(r.value().taggedValue().toByteArray());
+                else
+                    r.value().toCbor(writer);
+            }
+        } else {
+            value.toCbor(writer);
+        }
+    }
+}
+
+} // namespace
+
 QByteArray encodeFrame(const QCborMap& message)
 {
-    const QByteArray body = message.toCborValue().toCbor();
     QByteArray frame(4, Qt::Uninitialized);
-    qToBigEndian<quint32>(static_cast<quint32>(body.size()), frame.data());
-    frame.append(body);
+    {
+        QBuffer out(&frame);
+        out.open(QIODevice::WriteOnly | QIODevice::Append);
+        QCborStreamWriter writer(&out);
+        writeMap(writer, out, message, true);
+    }
+    qToBigEndian<quint32>(static_cast<quint32>(frame.size() - 4), frame.data());
     return frame;
+}
+
+void appendCborHead(QByteArray* out, quint8 major, quint64 value)
+{
+    const auto type = static_cast<uchar>(major << 5);
+    if (value < 24) {
+        out->append(char(type | value));
+        return;
+    }
+    const int size = value <= 0xff ? 1 : value <= 0xffff ? 2 : value <= 0xffffffffu ? 4 : 8;
+    out->append(char(type | (size == 1 ? 24 : size == 2 ? 25 : size == 4 ? 26 : 27)));
+    for (int i = size - 1; i >= 0; --i)
+        out->append(char((value >> (8 * i)) & 0xff));
+}
+
+QCborValue encodedRows(QByteArray cbor)
+{
+    return QCborValue(kEncodedRowsTag, QCborValue(std::move(cbor)));
+}
+
+bool decodeFrameBody(const QByteArray& body, QCborValue* value, QString* problem)
+{
+    QCborStreamReader reader(body);
+    *value = QCborValue::fromCbor(reader);
+    if (reader.lastError() != QCborError::NoError) {
+        *problem = QStringLiteral("malformed CBOR: %1").arg(reader.lastError().toString());
+        return false;
+    }
+    if (reader.currentOffset() != static_cast<qint64>(body.size())) {
+        *problem = QStringLiteral("malformed CBOR: trailing bytes in frame");
+        return false;
+    }
+    return true;
 }
 
 FrameReader::FrameReader(quint32 maxFrameSize)
@@ -47,7 +131,7 @@ FrameReader::Status FrameReader::fail(const QString& message)
     return Status::Failed;
 }
 
-FrameReader::Status FrameReader::next(QCborValue* frame)
+FrameReader::Status FrameReader::nextBody(QByteArray* body)
 {
     if (!m_error.isEmpty())
         return Status::Failed;
@@ -58,16 +142,20 @@ FrameReader::Status FrameReader::next(QCborValue* frame)
         return fail(QStringLiteral("frame of %1 bytes exceeds the limit of %2").arg(length).arg(m_maxFrameSize));
     if (buffered() - 4 < static_cast<qsizetype>(length))
         return Status::NeedMore;
-
-    const QByteArray body = m_buffer.mid(m_offset + 4, length);
-    QCborStreamReader reader(body);
-    QCborValue value = QCborValue::fromCbor(reader);
-    if (reader.lastError() != QCborError::NoError)
-        return fail(QStringLiteral("malformed CBOR: %1").arg(reader.lastError().toString()));
-    if (reader.currentOffset() != static_cast<qint64>(length))
-        return fail(QStringLiteral("malformed CBOR: trailing bytes in frame"));
-    *frame = std::move(value);
+    *body = m_buffer.mid(m_offset + 4, length);
     m_offset += 4 + length;
+    return Status::Frame;
+}
+
+FrameReader::Status FrameReader::next(QCborValue* frame)
+{
+    QByteArray body;
+    const Status status = nextBody(&body);
+    if (status != Status::Frame)
+        return status;
+    QString problem;
+    if (!decodeFrameBody(body, frame, &problem))
+        return fail(problem);
     return Status::Frame;
 }
 

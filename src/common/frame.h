@@ -10,6 +10,19 @@ namespace lumo::protocol {
 // A frame on the wire: 4-byte big-endian length, then that many bytes of CBOR.
 QByteArray encodeFrame(const QCborMap& message);
 
+// Rows already written as CBOR (one array of row arrays), for a result's "rows": encodeFrame
+// copies them into the frame as they are instead of building them as values first.
+QCborValue encodedRows(QByteArray cbor);
+
+// Appends a CBOR head (major type 0-7 and its argument) in the shortest form, as every CBOR
+// writer puts it: for writing values straight into a frame's bytes.
+inline constexpr quint8 CborArray = 4;
+inline constexpr quint8 CborMap = 5;
+void appendCborHead(QByteArray* out, quint8 major, quint64 value);
+
+// A frame's body as one CBOR item; false (and why) when it is malformed or has bytes after it.
+bool decodeFrameBody(const QByteArray& body, QCborValue* value, QString* problem);
+
 // Collects bytes as they arrive (any split) and hands out complete frames. A length over the
 // limit or bytes that are not one well-formed CBOR item put the reader into a failed state:
 // the stream cannot be resynchronised, so the owner closes the connection.
@@ -27,6 +40,9 @@ public:
 
     // Takes the next complete frame out of the buffer, if any.
     Status next(QCborValue* frame);
+    // Takes the next frame's bytes out undecoded, for a reader that decodes them itself (and
+    // must treat bytes that are not one well-formed CBOR item as the end of the stream).
+    Status nextBody(QByteArray* body);
 
     QString error() const { return m_error; }
     qsizetype buffered() const { return m_buffer.size() - m_offset; }

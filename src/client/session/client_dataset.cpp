@@ -139,22 +139,27 @@ void ClientDataSet::buildFields(const QList<WireField>& wireFields)
     }
 }
 
-std::unique_ptr<RowData> ClientDataSet::rowFromWire(const QVariantList& wireRow) const
+std::vector<std::unique_ptr<RowData>> ClientDataSet::rowsFromWire(const WireRows& wireRows) const
 {
-    auto row = std::make_unique<RowData>();
-    row->values = QVariantList(static_cast<qsizetype>(m_fields.size()));
-    for (qsizetype i = 0; i < wireRow.size() && i < m_wireToField.size(); ++i) {
-        const int field = m_wireToField.at(i);
-        row->values[field] = coerceToFieldType(wireRow.at(i), m_fields[static_cast<std::size_t>(field)].type);
+    QList<WireColumn> columns;
+    columns.reserve(m_wireToField.size());
+    for (const int field : std::as_const(m_wireToField))
+        columns.append({field, m_fields[static_cast<std::size_t>(field)].type});
+    QList<QVariantList> decoded = wireRows.decode(columns, static_cast<qsizetype>(m_fields.size()));
+    std::vector<std::unique_ptr<RowData>> rows;
+    rows.reserve(static_cast<std::size_t>(decoded.size()));
+    for (QVariantList& values : decoded) {
+        auto row = std::make_unique<RowData>();
+        row->values = std::move(values);
+        rows.push_back(std::move(row));
     }
-    return row;
+    return rows;
 }
 
-void ClientDataSet::appendWireRows(const QList<QVariantList>& rows)
+void ClientDataSet::appendWireRows(const WireRows& wireRows)
 {
     QList<RowData*> accepted;
-    for (const QVariantList& values : rows) {
-        std::unique_ptr<RowData> row = rowFromWire(values);
+    for (std::unique_ptr<RowData>& row : rowsFromWire(wireRows)) {
         calculate(row->values);
         if (accepts(row->values))
             accepted.append(row.get());
@@ -213,8 +218,7 @@ void ClientDataSet::loadFromServer()
     m_fetched = result.rows.size();
     m_eof = result.eof || m_cursor == 0;
     m_state = DataSetState::Browse;
-    for (const QVariantList& values : result.rows) {
-        std::unique_ptr<RowData> row = rowFromWire(values);
+    for (std::unique_ptr<RowData>& row : rowsFromWire(result.rows)) {
         calculate(row->values);
         m_rows.push_back(std::move(row));
     }

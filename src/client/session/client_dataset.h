@@ -177,8 +177,9 @@ private:
     ServerConnection& connection() const;
     OpenRequest openRequest(int packetRecords) const;
     void buildFields(const QList<WireField>& wireFields);
-    void appendWireRows(const QList<QVariantList>& rows);
-    std::unique_ptr<RowData> rowFromWire(const QVariantList& wireRow) const;
+    void appendWireRows(const WireRows& wireRows);
+    // Decoded into rows of this dataset's fields; calculated fields are left empty.
+    std::vector<std::unique_ptr<RowData>> rowsFromWire(const WireRows& wireRows) const;
     void calculate(QVariantList& values);
     bool accepts(const QVariantList& values);
     void rebuildView();

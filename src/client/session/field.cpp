@@ -34,9 +34,45 @@ FieldType fieldTypeFromWire(const QString& wireType)
 
 namespace {
 
+// "YYYY-MM-DD" or "YYYY-MM-DD HH:MM:SS" exactly, as the server writes dates: read by hand,
+// since every date of every fetched row comes this way and format parsing is slow.
+QDateTime parseIsoDateTime(QStringView s)
+{
+    if (s.size() != 10 && s.size() != 19)
+        return QDateTime();
+    const auto number = [&s](qsizetype from, qsizetype digits) {
+        int value = 0;
+        for (qsizetype i = from; i < from + digits; ++i) {
+            const char16_t c = s[i].unicode();
+            if (c < u'0' || c > u'9')
+                return -1;
+            value = value * 10 + (c - u'0');
+        }
+        return value;
+    };
+    if (s[4] != u'-' || s[7] != u'-')
+        return QDateTime();
+    const QDate date(number(0, 4), number(5, 2), number(8, 2));
+    if (!date.isValid() || number(0, 4) < 0)
+        return QDateTime();
+    if (s.size() == 10)
+        return QDateTime(date, QTime(0, 0));
+    if (s[10] != u' ' || s[13] != u':' || s[16] != u':')
+        return QDateTime();
+    const int hour = number(11, 2);
+    const int minute = number(14, 2);
+    const int second = number(17, 2);
+    if (hour < 0 || minute < 0 || second < 0)
+        return QDateTime();
+    const QTime time(hour, minute, second);
+    return time.isValid() ? QDateTime(date, time) : QDateTime();
+}
+
 QDateTime parseDateTime(const QString& text)
 {
     const QString s = text.trimmed();
+    if (const QDateTime exact = parseIsoDateTime(s); exact.isValid())
+        return exact;
     QDateTime value = QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     if (!value.isValid())
         value = QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd HH:mm"));

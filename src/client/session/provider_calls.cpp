@@ -40,14 +40,6 @@ QVariantMap variantMap(const QCborMap& map)
     return values;
 }
 
-QList<QVariantList> rowsOf(const QCborMap& result)
-{
-    QList<QVariantList> rows;
-    for (const QCborValue& row : result.value(key::Rows).toArray())
-        rows.append(protocol::fromCborArray(row.toArray()));
-    return rows;
-}
-
 QList<WireField> fieldsOf(const QCborMap& result)
 {
     QList<WireField> fields;
@@ -90,11 +82,10 @@ OpenResult openProvider(ServerConnection& connection, const OpenRequest& request
     if (!request.params.isEmpty())
         args.insert(key::Params, wireValues(request.params));
     args.insert(key::PacketRecords, request.packetRecords);
-    const QCborMap reply = connection.call(protocol::op::Open, args);
     OpenResult result;
+    const QCborMap reply = connection.call(protocol::op::Open, args, &result.rows);
     result.cursor = reply.value(key::Cursor).toInteger();
     result.fields = fieldsOf(reply);
-    result.rows = rowsOf(reply);
     result.eof = reply.value(key::Eof).toBool();
     return result;
 }
@@ -104,9 +95,8 @@ FetchResult fetchRows(ServerConnection& connection, qint64 cursor, qint64 count)
     QCborMap args;
     args.insert(key::Cursor, cursor);
     args.insert(key::Count, count);
-    const QCborMap reply = connection.call(protocol::op::Fetch, args);
     FetchResult result;
-    result.rows = rowsOf(reply);
+    const QCborMap reply = connection.call(protocol::op::Fetch, args, &result.rows);
     result.eof = reply.value(key::Eof).toBool();
     return result;
 }

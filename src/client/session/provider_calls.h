@@ -1,6 +1,7 @@
 #pragma once
 
 #include "client/session/dataset_events.h"
+#include "client/session/wire_rows.h"
 
 #include <QList>
 #include <QString>
@@ -36,12 +37,12 @@ struct OpenRequest {
 struct OpenResult {
     qint64 cursor = 0; // 0 when the server keeps nothing open
     QList<WireField> fields;
-    QList<QVariantList> rows; // in field order
+    WireRows rows; // in field order
     bool eof = true;
 };
 
 struct FetchResult {
-    QList<QVariantList> rows;
+    WireRows rows;
     bool eof = true;
 };
 

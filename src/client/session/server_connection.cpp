@@ -1,5 +1,6 @@
 #include "client/session/server_connection.h"
 
+#include "client/session/wire_rows.h"
 #include "common/frame.h"
 #include "common/protocol.h"
 
@@ -98,13 +99,18 @@ bool repeatable(const QString& op, const QCborMap& args)
 
 QCborMap ServerConnection::call(const QString& op, const QCborMap& args)
 {
+    return call(op, args, nullptr);
+}
+
+QCborMap ServerConnection::call(const QString& op, const QCborMap& args, WireRows* rows)
+{
     try {
-        return callOnce(op, args);
+        return callOnce(op, args, rows);
     } catch (const ServerError& e) {
         if (!e.connectionLost() || !repeatable(op, args) || !recover())
             throw;
     }
-    return callOnce(op, args);
+    return callOnce(op, args, rows);
 }
 
 bool ServerConnection::recover()
@@ -135,7 +141,23 @@ bool ServerConnection::reconnectNow()
     return back;
 }
 
-QCborMap ServerConnection::callOnce(const QString& op, const QCborMap& args)
+namespace {
+
+// A reply frame's body decoded; with `rows`, the result's rows are left undecoded there.
+bool decodeReply(const QByteArray& body, QCborMap* reply, WireRows* rows, QString* problem)
+{
+    if (rows)
+        return splitReply(body, reply, rows, problem);
+    QCborValue value;
+    if (!protocol::decodeFrameBody(body, &value, problem))
+        return false;
+    *reply = value.toMap();
+    return true;
+}
+
+} // namespace
+
+QCborMap ServerConnection::callOnce(const QString& op, const QCborMap& args, WireRows* rows)
 {
     if (!isConnected())
         throw ServerError(kConnectionError, QStringLiteral("与服务器的连接已断开"));
@@ -145,15 +167,19 @@ QCborMap ServerConnection::callOnce(const QString& op, const QCborMap& args)
 
     protocol::FrameReader& reader = *m_reader;
     const QDeadlineTimer deadline(m_timeoutMs);
-    QCborValue frame;
+    QCborMap reply;
     for (;;) {
-        const auto status = reader.next(&frame);
-        if (status == protocol::FrameReader::Status::Failed) {
+        QByteArray body;
+        const auto status = reader.nextBody(&body);
+        QString problem;
+        if (status == protocol::FrameReader::Status::Failed ||
+            (status == protocol::FrameReader::Status::Frame && !decodeReply(body, &reply, rows, &problem))) {
             disconnect();
-            throw ServerError(kConnectionError, QStringLiteral("服务器的回答无法识别：%1").arg(reader.error()));
+            throw ServerError(
+                kConnectionError,
+                QStringLiteral("服务器的回答无法识别：%1").arg(problem.isEmpty() ? reader.error() : problem));
         }
         if (status == protocol::FrameReader::Status::Frame) {
-            const QCborMap reply = frame.toMap();
             const qint64 replyId = reply.value(key::Id).toInteger();
             // Id 0 is the server's last word before it closes the session: pass on its reason.
             if (replyId == 0 && !reply.value(key::Ok).toBool())
@@ -178,7 +204,6 @@ QCborMap ServerConnection::callOnce(const QString& op, const QCborMap& args)
         }
         reader.append(m_socket->readAll());
     }
-    const QCborMap reply = frame.toMap();
     if (!reply.value(key::Ok).toBool()) {
         const QCborMap error = reply.value(key::Error).toMap();
         throw ServerError(error.value(key::Code).toString(), error.value(key::Message).toString());

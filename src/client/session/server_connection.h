@@ -16,6 +16,8 @@ class FrameReader;
 
 namespace lumo::client {
 
+class WireRows;
+
 // A failed server call: the server's error code and message, or a transport failure
 // ("connection" for a server that is gone, "timeout" for one that does not answer).
 class ServerError : public std::runtime_error {
@@ -53,6 +55,8 @@ public:
 
     // Calls a server operation by name and returns its result map; a failed call throws.
     QCborMap call(const QString& op, const QCborMap& args = {});
+    // The same, with the result's rows handed out undecoded (an empty array left in the map).
+    QCborMap call(const QString& op, const QCborMap& args, WireRows* rows);
     // The "value" of a call's result.
     QCborValue callValue(const QString& op, const QCborMap& args = {});
 
@@ -78,7 +82,7 @@ public:
     quint64 session() const { return m_session; }
 
 private:
-    QCborMap callOnce(const QString& op, const QCborMap& args);
+    QCborMap callOnce(const QString& op, const QCborMap& args, WireRows* rows);
     bool reconnectNow();
 
     std::unique_ptr<QTcpSocket> m_socket;

@@ -1,5 +1,6 @@
 #include "server/providers/cursor.h"
 
+#include "common/frame.h"
 #include "server/providers/result_set.h"
 
 namespace lumo::server::providers {
@@ -9,10 +10,11 @@ Cursor::Cursor(QString provider, engine::Statement statement)
     , m_statement(std::move(statement))
 {
     m_haveAhead = m_statement.step();
-    if (m_haveAhead)
-        m_ahead = currentRow(m_statement, &m_aheadBytes);
-    m_fields = describeFields(m_statement, m_haveAhead ? &m_ahead : nullptr);
-    if (!m_haveAhead) {
+    if (m_haveAhead) {
+        const QCborArray first = currentRow(m_statement);
+        m_fields = describeFields(m_statement, &first);
+    } else {
+        m_fields = describeFields(m_statement);
         m_eof = true;
         m_statement = engine::Statement();
     }
@@ -21,27 +23,30 @@ Cursor::Cursor(QString provider, engine::Statement statement)
 bool Cursor::advance()
 {
     m_haveAhead = !m_eof && m_statement.step();
-    m_aheadBytes = 0;
-    if (m_haveAhead) {
-        m_ahead = currentRow(m_statement, &m_aheadBytes);
-    } else {
+    if (!m_haveAhead) {
         m_eof = true;
-        m_ahead = QCborArray();
         m_statement = engine::Statement(); // release the read snapshot at once
     }
     return m_haveAhead;
 }
 
-QCborArray Cursor::fetch(qint64 count, ReplyBudget* budget)
+QCborValue Cursor::fetch(qint64 count, ReplyBudget* budget)
 {
-    QCborArray rows;
-    while ((count < 0 || rows.size() < count) && m_haveAhead) {
+    QByteArray rows;
+    qint64 taken = 0;
+    while ((count < 0 || taken < count) && m_haveAhead) {
+        qint64 bytes = 0;
+        appendCurrentRow(m_statement, &rows, &bytes);
         if (budget)
-            budget->charge(m_aheadBytes);
-        rows.append(std::move(m_ahead));
+            budget->charge(bytes);
+        ++taken;
         advance();
     }
-    return rows;
+    // The array's head goes in front once the number of rows is known.
+    QByteArray array;
+    protocol::appendCborHead(&array, protocol::CborArray, static_cast<quint64>(taken));
+    array.append(rows);
+    return protocol::encodedRows(std::move(array));
 }
 
 } // namespace lumo::server::providers

@@ -8,8 +8,8 @@ namespace lumo::server::providers {
 
 class ReplyBudget;
 
-// An open query whose rows a client takes in packets. It looks one row ahead, so that the
-// packet that holds the last row already says eof.
+// An open query whose rows a client takes in packets. It looks one row ahead (the statement
+// stays on the row not yet taken), so that the packet that holds the last row already says eof.
 class Cursor {
 public:
     Cursor(QString provider, engine::Statement statement);
@@ -18,8 +18,9 @@ public:
     QCborArray fields() const { return m_fields; }
     bool eof() const { return m_eof; }
 
-    // The next `count` rows (-1: all that remain), charged to `budget` when given.
-    QCborArray fetch(qint64 count, ReplyBudget* budget = nullptr);
+    // The next `count` rows (-1: all that remain), charged to `budget` when given, written
+    // straight from the statement as CBOR (protocol::encodedRows).
+    QCborValue fetch(qint64 count, ReplyBudget* budget = nullptr);
 
 private:
     bool advance();
@@ -27,8 +28,6 @@ private:
     QString m_provider;
     engine::Statement m_statement;
     QCborArray m_fields;
-    QCborArray m_ahead;
-    qint64 m_aheadBytes = 0;
     bool m_haveAhead = false;
     bool m_eof = false;
 };

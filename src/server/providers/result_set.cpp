@@ -1,8 +1,12 @@
 #include "server/providers/result_set.h"
 
+#include "common/frame.h"
 #include "common/protocol.h"
 
+#include <QByteArrayView>
 #include <QRegularExpression>
+
+#include <bit>
 
 #include <sqlite3.h>
 
@@ -108,8 +112,8 @@ QCborArray currentRow(const engine::Statement& statement, qint64* bytes)
     const int count = sqlite3_column_count(stmt);
     QCborArray row;
     for (int i = 0; i < count; ++i) {
-        if (bytes)
-            *bytes += kValueHead + sqlite3_column_bytes(stmt, i);
+        // Sizes only of text and blobs: asking a number's size turns it into text first.
+        qint64 size = 0;
         switch (sqlite3_column_type(stmt, i)) {
         case SQLITE_INTEGER:
             row.append(static_cast<qint64>(sqlite3_column_int64(stmt, i)));
@@ -117,19 +121,94 @@ QCborArray currentRow(const engine::Statement& statement, qint64* bytes)
         case SQLITE_FLOAT:
             row.append(sqlite3_column_double(stmt, i));
             break;
-        case SQLITE_TEXT:
-            row.append(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, i)),
-                                         sqlite3_column_bytes(stmt, i)));
+        case SQLITE_TEXT: {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+            size = sqlite3_column_bytes(stmt, i);
+            row.append(QString::fromUtf8(text, size));
             break;
-        case SQLITE_BLOB:
-            row.append(
-                QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, i)), sqlite3_column_bytes(stmt, i)));
+        }
+        case SQLITE_BLOB: {
+            const void* blob = sqlite3_column_blob(stmt, i);
+            size = sqlite3_column_bytes(stmt, i);
+            row.append(QByteArray(static_cast<const char*>(blob), size));
             break;
+        }
         default:
             row.append(QCborValue(QCborValue::Null));
         }
+        if (bytes)
+            *bytes += kValueHead + size;
     }
     return row;
+}
+
+namespace {
+
+void appendInteger(QByteArray* out, qint64 value)
+{
+    if (value >= 0)
+        protocol::appendCborHead(out, 0, static_cast<quint64>(value));
+    else
+        protocol::appendCborHead(out, 1, static_cast<quint64>(-1 - value));
+}
+
+void appendDouble(QByteArray* out, double value)
+{
+    const auto bits = std::bit_cast<quint64>(value);
+    out->append(char(0xfb));
+    for (int i = 7; i >= 0; --i)
+        out->append(char((bits >> (8 * i)) & 0xff));
+}
+
+} // namespace
+
+void appendCurrentRow(const engine::Statement& statement, QByteArray* out, qint64* bytes)
+{
+    // As currentRow: a value's head and, for text and blobs, their length.
+    constexpr qint64 kValueHead = 9;
+    constexpr uchar kBytes = 2;
+    constexpr uchar kText = 3;
+    constexpr uchar kArray = 4;
+    sqlite3_stmt* stmt = statement.handle();
+    const int count = sqlite3_column_count(stmt);
+    protocol::appendCborHead(out, kArray, static_cast<quint64>(count));
+    for (int i = 0; i < count; ++i) {
+        qint64 size = 0;
+        switch (sqlite3_column_type(stmt, i)) {
+        case SQLITE_INTEGER:
+            appendInteger(out, sqlite3_column_int64(stmt, i));
+            break;
+        case SQLITE_FLOAT:
+            appendDouble(out, sqlite3_column_double(stmt, i));
+            break;
+        case SQLITE_TEXT: {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+            size = sqlite3_column_bytes(stmt, i);
+            // Stored text goes out as it is when it is UTF-8, as it nearly always is; otherwise it
+            // is mended the way a conversion to QString mends it.
+            if (QByteArrayView(text, size).isValidUtf8()) {
+                protocol::appendCborHead(out, kText, static_cast<quint64>(size));
+                out->append(text, size);
+            } else {
+                const QByteArray mended = QString::fromUtf8(text, size).toUtf8();
+                protocol::appendCborHead(out, kText, static_cast<quint64>(mended.size()));
+                out->append(mended);
+            }
+            break;
+        }
+        case SQLITE_BLOB: {
+            const void* blob = sqlite3_column_blob(stmt, i);
+            size = sqlite3_column_bytes(stmt, i);
+            protocol::appendCborHead(out, kBytes, static_cast<quint64>(size));
+            out->append(static_cast<const char*>(blob), size);
+            break;
+        }
+        default:
+            out->append(char(0xf6)); // null
+        }
+        if (bytes)
+            *bytes += kValueHead + size;
+    }
 }
 
 bool readRows(engine::Statement& statement, qint64 count, QCborArray* rows, ReplyBudget* budget)

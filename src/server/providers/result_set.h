@@ -42,6 +42,10 @@ private:
 // *bytes when given.
 QCborArray currentRow(const engine::Statement& statement, qint64* bytes = nullptr);
 
+// Appends the current row to `out` as a CBOR array in column order, the same values currentRow
+// gives already encoded; adds its encoded size to *bytes when given.
+void appendCurrentRow(const engine::Statement& statement, QByteArray* out, qint64* bytes = nullptr);
+
 // Steps up to `count` rows (-1: all) into `rows`; returns true when the statement is exhausted.
 bool readRows(engine::Statement& statement, qint64 count, QCborArray* rows, ReplyBudget* budget = nullptr);
 

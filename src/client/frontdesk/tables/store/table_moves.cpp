@@ -151,7 +151,7 @@ QList<QVariantList> queryRows(ServerConnection& connection, const QString& sql, 
     query.provider = QStringLiteral("pTmp");
     query.commandText = sql;
     query.params = params;
-    return openFirstPacket(connection, query).rows;
+    return openFirstPacket(connection, query).rows.toList();
 }
 
 } // namespace

@@ -1,0 +1,336 @@
+#include "client/session/wire_rows.h"
+
+#include "common/frame.h"
+#include "common/protocol.h"
+
+#include <QByteArrayView>
+#include <QCborArray>
+
+#include <bit>
+#include <limits>
+
+namespace lumo::client {
+
+namespace {
+
+constexpr int kMaxDepth = 64;
+constexpr quint64 kMaxInt64 = static_cast<quint64>(std::numeric_limits<qint64>::max());
+
+enum Major { Unsigned = 0, Negative = 1, Bytes = 2, Text = 3, Array = 4, Map = 5, Tag = 6, Simple = 7 };
+
+// Reads CBOR heads over a byte range. Only definite lengths: the server writes no other, and
+// anything it cannot read sends the caller to Qt's decoder.
+struct Scanner {
+    const uchar* p;
+    const uchar* end;
+
+    struct Head {
+        int major = 0;
+        int info = 0;
+        quint64 arg = 0;
+    };
+
+    bool head(Head* h)
+    {
+        if (p >= end)
+            return false;
+        const uchar first = *p++;
+        h->major = first >> 5;
+        h->info = first & 0x1f;
+        if (h->info < 24) {
+            h->arg = static_cast<quint64>(h->info);
+            return true;
+        }
+        const int size = h->info == 24 ? 1 : h->info == 25 ? 2 : h->info == 26 ? 4 : h->info == 27 ? 8 : 0;
+        if (size == 0 || end - p < size)
+            return false;
+        quint64 value = 0;
+        for (int i = 0; i < size; ++i)
+            value = (value << 8) | p[i];
+        p += size;
+        h->arg = value;
+        return true;
+    }
+
+    bool payload(const Head& h)
+    {
+        if (h.major != Bytes && h.major != Text)
+            return true;
+        if (h.arg > static_cast<quint64>(end - p))
+            return false;
+        // Text must be UTF-8, as Qt's decoder demands of the rest of the frame.
+        if (h.major == Text && !QByteArrayView(p, static_cast<qsizetype>(h.arg)).isValidUtf8())
+            return false;
+        p += h.arg;
+        return true;
+    }
+
+    // Steps over one whole item, checking it is well-formed.
+    bool skip(int depth = 0)
+    {
+        Head h;
+        if (depth > kMaxDepth || !head(&h) || !payload(h))
+            return false;
+        if (h.major == Array || h.major == Map) {
+            const quint64 items = h.major == Map ? h.arg * 2 : h.arg;
+            if (h.major == Map && h.arg > kMaxInt64)
+                return false;
+            for (quint64 i = 0; i < items; ++i) {
+                if (!skip(depth + 1))
+                    return false;
+            }
+        } else if (h.major == Tag) {
+            return skip(depth + 1);
+        }
+        return true;
+    }
+
+    // True when the next item is the text `key` (and steps over it); false leaves it unread.
+    bool textIs(QLatin1StringView key)
+    {
+        const uchar* start = p;
+        Head h;
+        if (head(&h) && h.major == Text && h.arg == static_cast<quint64>(key.size()) &&
+            static_cast<quint64>(end - p) >= h.arg && std::equal(key.begin(), key.end(), p)) {
+            p += h.arg;
+            return true;
+        }
+        p = start;
+        return false;
+    }
+};
+
+QVariant generic(const uchar* begin, const uchar* end, FieldType type)
+{
+    const QByteArray item = QByteArray::fromRawData(reinterpret_cast<const char*>(begin), end - begin);
+    return coerceToFieldType(protocol::fromCbor(QCborValue::fromCbor(item)), type);
+}
+
+QVariant fromInteger(qint64 value, FieldType type)
+{
+    switch (type) {
+    case FieldType::Integer:
+    case FieldType::Unknown:
+    case FieldType::Blob:
+        return QVariant(value);
+    case FieldType::Float:
+        return QVariant(static_cast<double>(value));
+    case FieldType::Boolean:
+        return QVariant(value != 0);
+    case FieldType::String:
+        return QVariant(QString::number(value));
+    default:
+        return coerceToFieldType(QVariant(value), type);
+    }
+}
+
+QVariant fromDouble(double value, FieldType type)
+{
+    switch (type) {
+    case FieldType::Float:
+    case FieldType::Unknown:
+    case FieldType::Blob:
+        return QVariant(value);
+    case FieldType::Integer:
+        return QVariant(qRound64(value));
+    default:
+        return coerceToFieldType(QVariant(value), type);
+    }
+}
+
+QVariant fromText(QString text, FieldType type)
+{
+    switch (type) {
+    case FieldType::String:
+    case FieldType::Unknown:
+    case FieldType::Blob:
+        return QVariant(std::move(text));
+    default:
+        return coerceToFieldType(QVariant(std::move(text)), type);
+    }
+}
+
+// One value, as coerceToFieldType(protocol::fromCbor(item), type) gives it.
+QVariant readValue(Scanner& scanner, FieldType type)
+{
+    const uchar* start = scanner.p;
+    Scanner::Head h;
+    if (scanner.head(&h)) {
+        switch (h.major) {
+        case Unsigned:
+            if (h.arg <= kMaxInt64)
+                return fromInteger(static_cast<qint64>(h.arg), type);
+            break;
+        case Negative:
+            if (h.arg <= kMaxInt64)
+                return fromInteger(-1 - static_cast<qint64>(h.arg), type);
+            break;
+        case Text: {
+            // An empty text decodes as a null string, as Qt's decoder gives it.
+            QString text =
+                h.arg == 0 ? QString()
+                           : QString::fromUtf8(reinterpret_cast<const char*>(scanner.p), static_cast<qsizetype>(h.arg));
+            scanner.p += h.arg;
+            return fromText(std::move(text), type);
+        }
+        case Simple:
+            if (h.info == 20 || h.info == 21) {
+                const bool value = h.info == 21;
+                return type == FieldType::Boolean || type == FieldType::Unknown || type == FieldType::Blob
+                           ? QVariant(value)
+                           : coerceToFieldType(QVariant(value), type);
+            }
+            if (h.info == 22 || h.info == 23)
+                return QVariant();
+            if (h.info == 27)
+                return fromDouble(std::bit_cast<double>(h.arg), type);
+            break;
+        default:
+            break;
+        }
+    }
+    // Byte strings, tags, containers, short floats, integers beyond 64 bits: Qt decodes them.
+    scanner.p = start;
+    scanner.skip();
+    return generic(start, scanner.p, type);
+}
+
+} // namespace
+
+WireRows::WireRows(QByteArray bytes, qsizetype begin, qsizetype end, qsizetype count)
+    : m_bytes(std::move(bytes))
+    , m_begin(begin)
+    , m_end(end)
+    , m_count(count)
+{
+}
+
+QList<QVariantList> WireRows::decode(const QList<WireColumn>& columns, qsizetype width) const
+{
+    QList<QVariantList> rows;
+    if (m_count == 0)
+        return rows;
+    const auto* base = reinterpret_cast<const uchar*>(m_bytes.constData());
+    Scanner scanner{base + m_begin, base + m_end};
+    Scanner::Head h;
+    scanner.head(&h); // the array's head; splitReply checked the whole array
+    rows.reserve(m_count);
+    for (qsizetype r = 0; r < m_count; ++r) {
+        const uchar* start = scanner.p;
+        if (!scanner.head(&h) || h.major != Array) {
+            // A row that is not an array reads as a row of nulls.
+            scanner.p = start;
+            scanner.skip();
+            rows.append(QVariantList(width < 0 ? 0 : width));
+            continue;
+        }
+        const auto count = static_cast<qsizetype>(h.arg);
+        QVariantList values(width < 0 ? count : width);
+        for (qsizetype i = 0; i < count; ++i) {
+            if (width < 0) {
+                values[i] = readValue(scanner, FieldType::Unknown);
+                continue;
+            }
+            const WireColumn column = i < columns.size() ? columns.at(i) : WireColumn{};
+            if (column.field >= 0 && column.field < width)
+                values[column.field] = readValue(scanner, column.type);
+            else
+                scanner.skip();
+        }
+        rows.append(std::move(values));
+    }
+    return rows;
+}
+
+QList<QVariantList> WireRows::toList() const
+{
+    return decode({}, -1);
+}
+
+QVariantList WireRows::first() const
+{
+    // Only the first row is wanted: decode a copy that ends after it.
+    if (m_count == 0)
+        return QVariantList();
+    return WireRows(m_bytes, m_begin, m_end, 1).toList().first();
+}
+
+namespace {
+
+// The byte range of result.rows when it is an array the scanner reads.
+bool locateRows(const QByteArray& body, qsizetype* begin, qsizetype* end, qsizetype* count)
+{
+    const auto* base = reinterpret_cast<const uchar*>(body.constData());
+    Scanner scanner{base, base + body.size()};
+    Scanner::Head h;
+    if (!scanner.head(&h) || h.major != Map)
+        return false;
+    for (quint64 i = 0; i < h.arg; ++i) {
+        if (!scanner.textIs(QLatin1StringView("result"))) {
+            if (!scanner.skip() || !scanner.skip())
+                return false;
+            continue;
+        }
+        Scanner::Head result;
+        if (!scanner.head(&result) || result.major != Map)
+            return false;
+        for (quint64 j = 0; j < result.arg; ++j) {
+            if (!scanner.textIs(QLatin1StringView("rows"))) {
+                if (!scanner.skip() || !scanner.skip())
+                    return false;
+                continue;
+            }
+            const uchar* start = scanner.p;
+            Scanner::Head rows;
+            if (!scanner.head(&rows) || rows.major != Array || rows.arg > kMaxInt64)
+                return false;
+            scanner.p = start;
+            if (!scanner.skip())
+                return false;
+            *begin = start - base;
+            *end = scanner.p - base;
+            *count = static_cast<qsizetype>(rows.arg);
+            return true;
+        }
+        return false;
+    }
+    return false;
+}
+
+} // namespace
+
+bool splitReply(const QByteArray& body, QCborMap* reply, WireRows* rows, QString* problem)
+{
+    namespace key = protocol::key;
+    qsizetype begin = 0;
+    qsizetype end = 0;
+    qsizetype count = 0;
+    QCborValue value;
+    if (locateRows(body, &begin, &end, &count)) {
+        // The rest of the frame with an empty array in the rows' place.
+        QByteArray rest;
+        rest.reserve(body.size() - (end - begin) + 1);
+        rest.append(body.constData(), begin).append('\x80').append(body.constData() + end, body.size() - end);
+        if (!protocol::decodeFrameBody(rest, &value, problem))
+            return false;
+        *rows = WireRows(body, begin, end, count);
+        *reply = value.toMap();
+        return true;
+    }
+    // Any other form: decoded whole, its rows written out again in the form the scanner reads.
+    if (!protocol::decodeFrameBody(body, &value, problem))
+        return false;
+    *reply = value.toMap();
+    QCborMap result = reply->value(key::Result).toMap();
+    const QCborArray found = result.value(key::Rows).toArray();
+    *rows = WireRows();
+    if (!found.isEmpty()) {
+        const QByteArray bytes = QCborValue(found).toCbor();
+        *rows = WireRows(bytes, 0, bytes.size(), found.size());
+        result.insert(key::Rows, QCborArray());
+        reply->insert(key::Result, result);
+    }
+    return true;
+}
+
+} // namespace lumo::client

@@ -1,0 +1,259 @@
+// Rows on the wire without intermediate values: the server writes them straight from the
+// statement, the client decodes them straight into the types its fields keep. Both must give
+// exactly what the general CBOR path gives.
+#include "client/session/wire_rows.h"
+#include "common/frame.h"
+#include "common/protocol.h"
+#include "server/engine/connection.h"
+#include "server/providers/result_set.h"
+
+#include <QCborArray>
+#include <QCborStreamReader>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <limits>
+
+using namespace lumo::client;
+namespace protocol = lumo::protocol;
+namespace engine = lumo::server::engine;
+namespace providers = lumo::server::providers;
+
+namespace {
+
+const QList<FieldType> kTypes{FieldType::Unknown, FieldType::Integer,  FieldType::Float, FieldType::String,
+                              FieldType::Boolean, FieldType::DateTime, FieldType::Blob};
+
+// A reply frame's body as the server sends an Open.
+QByteArray replyBody(const QCborValue& rows)
+{
+    QCborMap result;
+    result.insert(protocol::key::Fields, QCborArray());
+    result.insert(protocol::key::Rows, rows);
+    result.insert(protocol::key::Eof, true);
+    return protocol::okReply(1, result).toCborValue().toCbor();
+}
+
+WireRows split(const QByteArray& body, QCborMap* reply = nullptr)
+{
+    QCborMap map;
+    WireRows rows;
+    QString problem;
+    if (!splitReply(body, &map, &rows, &problem))
+        qWarning("%s", qPrintable(problem));
+    if (reply)
+        *reply = map;
+    return rows;
+}
+
+// Equal as values and in kind: a null string is not an empty one, a qint64 not a double.
+void compareValues(const QVariant& actual, const QVariant& expected, const QString& what)
+{
+    QVERIFY2(actual.typeId() == expected.typeId(), qPrintable(what));
+    QVERIFY2(actual == expected, qPrintable(what));
+    if (expected.typeId() == QMetaType::QString)
+        QVERIFY2(actual.toString().isNull() == expected.toString().isNull(), qPrintable(what));
+}
+
+} // namespace
+
+class TestWireRows : public QObject {
+    Q_OBJECT
+
+private slots:
+    void decodesAsTheGeneralPath();
+    void rowsOfOtherForms();
+    void refusesMalformedRows();
+    void serverWritesRowsAsValuesWouldBe();
+};
+
+void TestWireRows::decodesAsTheGeneralPath()
+{
+    const QList<QCborValue> values{
+        QCborValue(0),
+        QCborValue(23),
+        QCborValue(24),
+        QCborValue(65536),
+        QCborValue(qint64(1) << 40),
+        QCborValue(-1),
+        QCborValue(-(qint64(1) << 40)),
+        QCborValue(std::numeric_limits<qint64>::max()),
+        QCborValue(std::numeric_limits<qint64>::min()),
+        QCborValue(12.5),
+        QCborValue(-0.1),
+        QCborValue(3.0),
+        QCborValue(QString()),
+        QCborValue(QStringLiteral(" ")),
+        QCborValue(QStringLiteral("宫保鸡丁")),
+        QCborValue(QStringLiteral("42")),
+        QCborValue(QStringLiteral("1,234.5")),
+        QCborValue(QStringLiteral("true")),
+        QCborValue(QStringLiteral("2024-03-05")),
+        QCborValue(QStringLiteral("2024-03-05 18:07:09")),
+        QCborValue(QStringLiteral(" 2024-03-05 18:07 ")),
+        QCborValue(QStringLiteral("2024-02-30")),
+        QCborValue(QStringLiteral("2024-03-05 24:00:00")),
+        QCborValue(QByteArray("\x00\x01", 2)),
+        QCborValue(true),
+        QCborValue(false),
+        QCborValue(QCborValue::Null),
+        QCborValue(QCborValue::Undefined),
+        QCborValue(QCborKnownTags::DateTimeString, QStringLiteral("2024-03-05T00:00:00Z")),
+        QCborValue(QCborArray{1, 2}),
+        QCborValue(QCborMap{{QStringLiteral("a"), 1}}),
+    };
+    QCborArray row;
+    for (const QCborValue& value : values)
+        row.append(value);
+    const QByteArray body = replyBody(QCborArray{row, row});
+    const WireRows rows = split(body);
+    // What the general path reads from the same bytes.
+    const QCborArray general = QCborValue::fromCbor(body)
+                                   .toMap()
+                                   .value(protocol::key::Result)
+                                   .toMap()
+                                   .value(protocol::key::Rows)
+                                   .toArray()
+                                   .at(0)
+                                   .toArray();
+    QCOMPARE(general.size(), values.size());
+    QCOMPARE(rows.size(), 2);
+    for (const FieldType type : kTypes) {
+        // Each wire column to its own field, in reverse order, with one field the wire leaves empty.
+        QList<WireColumn> columns;
+        const qsizetype width = values.size() + 1;
+        for (qsizetype i = 0; i < values.size(); ++i)
+            columns.append({static_cast<int>(width - 1 - i), type});
+        const QList<QVariantList> decoded = rows.decode(columns, width);
+        QCOMPARE(decoded.size(), 2);
+        for (const QVariantList& decodedRow : decoded) {
+            QCOMPARE(decodedRow.size(), width);
+            QVERIFY(!decodedRow.at(0).isValid());
+            for (qsizetype i = 0; i < values.size(); ++i) {
+                const QVariant expected = coerceToFieldType(protocol::fromCbor(general.at(i)), type);
+                compareValues(decodedRow.at(width - 1 - i), expected,
+                              QStringLiteral("value %1 as type %2").arg(i).arg(int(type)));
+            }
+        }
+    }
+    const QList<QVariantList> plain = rows.toList();
+    QCOMPARE(plain.size(), 2);
+    QCOMPARE(plain.first(), rows.first());
+    for (qsizetype i = 0; i < values.size(); ++i)
+        compareValues(plain.first().at(i), protocol::fromCbor(general.at(i)), QStringLiteral("plain %1").arg(i));
+
+    // Written by hand, as no QCborValue writes them: integers beyond 64 bits signed, a half and a
+    // single float.
+    const QByteArray odd("\x84"                                  // a row of four
+                         "\x1b\xff\xff\xff\xff\xff\xff\xff\xff"  // 2^64 - 1
+                         "\xf9\x3c\x00"                          // half float 1.0
+                         "\xfa\x3f\xc0\x00\x00"                  // single float 1.5
+                         "\x3b\xff\xff\xff\xff\xff\xff\xff\xff", // -2^64
+                         1 + 9 + 3 + 5 + 9);
+    QByteArray oddBody = replyBody(QCborArray{});
+    oddBody.replace(QByteArray("\x64rows\x80", 6), QByteArray("\x64rows\x81", 6) + odd);
+    const WireRows oddWire = split(oddBody);
+    QCOMPARE(oddWire.size(), 1);
+    for (const FieldType type : kTypes) {
+        const QVariantList decoded = oddWire.decode({{0, type}, {1, type}, {2, type}, {3, type}}, 4).first();
+        const QCborArray generic = QCborValue::fromCbor(odd).toArray();
+        for (qsizetype i = 0; i < 4; ++i)
+            compareValues(decoded.at(i), coerceToFieldType(protocol::fromCbor(generic.at(i)), type),
+                          QStringLiteral("odd %1 as type %2").arg(i).arg(int(type)));
+    }
+}
+
+void TestWireRows::rowsOfOtherForms()
+{
+    // Rows given in forms the server never writes still read as the general path reads them.
+    const QCborArray rows{QCborArray{1, QStringLiteral("a")}, QCborValue(5), QCborArray{}};
+    QCborMap reply;
+    const WireRows wire = split(replyBody(rows), &reply);
+    QCOMPARE(reply.value(protocol::key::Ok).toBool(), true);
+    QVERIFY(reply.value(protocol::key::Result).toMap().value(protocol::key::Rows).toArray().isEmpty());
+    QCOMPARE(reply.value(protocol::key::Result).toMap().value(protocol::key::Eof).toBool(), true);
+    const QList<QVariantList> decoded = wire.decode({{0, FieldType::Integer}, {1, FieldType::String}}, 2);
+    QCOMPARE(decoded.size(), 3);
+    QCOMPARE(decoded.at(0), (QVariantList{qint64(1), QStringLiteral("a")}));
+    QCOMPARE(decoded.at(1), (QVariantList{QVariant(), QVariant()})); // not an array: nulls
+    QCOMPARE(decoded.at(2), (QVariantList{QVariant(), QVariant()}));
+
+    // Indefinite lengths and a reply without rows go the general way.
+    QByteArray indefinite = replyBody(QCborArray{});
+    const QByteArray empty = QByteArray("\x64rows\x80", 6);
+    QVERIFY(indefinite.contains(empty));
+    indefinite.replace(empty, QByteArray("\x64rows\x9f\x82\x01\x61z\xff", 11));
+    const WireRows general = split(indefinite);
+    QCOMPARE(general.toList(), (QList<QVariantList>{{qint64(1), QStringLiteral("z")}}));
+    QCOMPARE(split(protocol::okReply(1, {}).toCborValue().toCbor()).size(), 0);
+    QCOMPARE(split(protocol::errorReply(1, protocol::error::Sql, QStringLiteral("x")).toCborValue().toCbor()).size(),
+             0);
+}
+
+void TestWireRows::refusesMalformedRows()
+{
+    const QByteArray good = replyBody(QCborArray{QCborArray{QStringLiteral("ab")}});
+    QCborMap reply;
+    WireRows rows;
+    QString problem;
+    QVERIFY(splitReply(good, &reply, &rows, &problem));
+
+    QByteArray badText = good;
+    badText.replace(QByteArray("\x62"
+                               "ab"),
+                    QByteArray("\x62\xff\xfe"));
+    QVERIFY(!splitReply(badText, &reply, &rows, &problem));
+    QVERIFY(!problem.isEmpty());
+
+    QByteArray longText = good;
+    longText.replace(QByteArray("\x62"
+                                "ab"),
+                     QByteArray("\x7a\x00\x01\x00\x00"
+                                "ab"));
+    QVERIFY(!splitReply(longText, &reply, &rows, &problem));
+    QVERIFY(!splitReply(good.left(good.size() - 1), &reply, &rows, &problem));
+    QVERIFY(!splitReply(good + QByteArray(1, '\0'), &reply, &rows, &problem));
+}
+
+void TestWireRows::serverWritesRowsAsValuesWouldBe()
+{
+    QTemporaryDir dir;
+    engine::Connection db(dir.filePath(QStringLiteral("t.db")), engine::Connection::Mode::ReadWriteCreate);
+    const QString sql = QStringLiteral(
+        "select 0, 23, 24, 255, 256, 65535, 65536, 4294967296, -1, -24, -25, -4294967297, 9223372036854775807, "
+        "-9223372036854775808, 12.5, -0.0, 1e300, '', 'abc', '宫保鸡丁', cast(x'ff41' as text), x'', x'00ff', null");
+    engine::Statement statement = db.prepare(sql);
+    QVERIFY(statement.step());
+    QByteArray written;
+    qint64 writtenBytes = 0;
+    providers::appendCurrentRow(statement, &written, &writtenBytes);
+    qint64 valueBytes = 0;
+    const QCborArray values = providers::currentRow(statement, &valueBytes);
+    QCOMPARE(written, QCborValue(values).toCbor());
+    QCOMPARE(writtenBytes, valueBytes);
+    QCOMPARE(values.at(20).toString(), QStringLiteral("\uFFFDA")); // mended, not sent as it is
+
+    // A frame with rows already written is the frame with the rows as values.
+    QCborArray rows{values, values};
+    QByteArray encoded;
+    protocol::appendCborHead(&encoded, protocol::CborArray, 2);
+    encoded.append(written).append(written);
+    QCborMap asValues;
+    asValues.insert(protocol::key::Rows, rows);
+    asValues.insert(protocol::key::Eof, false);
+    QCborMap asEncoded;
+    asEncoded.insert(protocol::key::Rows, protocol::encodedRows(encoded));
+    asEncoded.insert(protocol::key::Eof, false);
+    QCOMPARE(protocol::encodeFrame(protocol::okReply(3, asEncoded)),
+             protocol::encodeFrame(protocol::okReply(3, asValues)));
+    for (const quint64 count : {0ull, 23ull, 24ull, 255ull, 256ull, 65535ull, 65536ull, 1ull << 32}) {
+        QByteArray head;
+        protocol::appendCborHead(&head, protocol::CborMap, count);
+        QCborStreamReader reader(head);
+        QVERIFY(reader.isMap());
+        QCOMPARE(reader.length(), count);
+    }
+}
+
+QTEST_GUILESS_MAIN(TestWireRows)
+#include "test_wire_rows.moc"
