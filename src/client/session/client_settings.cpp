@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QSettings>
 #include <QSysInfo>
@@ -104,6 +105,8 @@ void writeHostName(const QString& host)
     }
     if (!replaced)
         lines << QStringLiteral("[hostname]") << QStringLiteral("hostname=") + host;
+    // A first start may point the client at a settings folder that does not exist yet.
+    QDir().mkpath(QFileInfo(sysConfigPath()).absolutePath());
     QSaveFile out(sysConfigPath());
     if (!out.open(QIODevice::WriteOnly | QIODevice::Text))
         return;

@@ -128,7 +128,11 @@ int main(int argc, char** argv)
 
     app::SingleInstance instance(folder.root());
     if (!instance.claim()) {
-        std::fprintf(stderr, "another server on %s did not let go of it\n", qPrintable(folder.root()));
+        if (!instance.errorString().isEmpty())
+            std::fprintf(stderr, "cannot mark %s as served (%s); check that TMPDIR or /tmp can be written\n",
+                         qPrintable(folder.root()), qPrintable(instance.errorString()));
+        else
+            std::fprintf(stderr, "another server on %s did not let go of it\n", qPrintable(folder.root()));
         return 1;
     }
 

@@ -64,6 +64,9 @@ bool SingleInstance::claim(int timeoutMs)
             probe.connectToServer(m_key);
             if (!probe.waitForConnected(200))
                 QLocalServer::removeServer(m_key);
+        } else {
+            m_error = m_server->errorString();
+            return false;
         }
         if (deadline.hasExpired())
             return false;

@@ -17,6 +17,9 @@ public:
 
     // Ends an older server on the same folder (waiting up to `timeoutMs`) and claims the folder.
     bool claim(int timeoutMs = 15000);
+    // Why claim() failed when it was not another server holding on (say the socket's folder
+    // cannot be written); empty otherwise.
+    QString errorString() const { return m_error; }
 
     static QString keyFor(const QString& dataFolder);
     // True while a server serves the folder (asks nothing of it).
@@ -29,6 +32,7 @@ signals:
 private:
     QString m_key;
     QLocalServer* m_server = nullptr;
+    QString m_error;
 };
 
 } // namespace lumo::server::app
