@@ -63,6 +63,7 @@ class TestWireRows : public QObject {
 private slots:
     void decodesAsTheGeneralPath();
     void rowsOfOtherForms();
+    void restAfterTheRowsAlreadyHere();
     void refusesMalformedRows();
     void serverWritesRowsAsValuesWouldBe();
 };
@@ -188,6 +189,24 @@ void TestWireRows::rowsOfOtherForms()
     QCOMPARE(split(protocol::okReply(1, {}).toCborValue().toCbor()).size(), 0);
     QCOMPARE(split(protocol::errorReply(1, protocol::error::Sql, QStringLiteral("x")).toCborValue().toCbor()).size(),
              0);
+}
+
+void TestWireRows::restAfterTheRowsAlreadyHere()
+{
+    // 300 rows: the array heads of what is left take one, two and no extra bytes.
+    QCborArray rows;
+    for (int i = 0; i < 300; ++i)
+        rows.append(QCborArray{i, QStringLiteral("r%1").arg(i)});
+    const WireRows wire = split(replyBody(rows));
+    const QList<WireColumn> columns{{0, FieldType::Integer}, {1, FieldType::String}};
+    for (const qsizetype from : {qsizetype(-1), qsizetype(0), qsizetype(1), qsizetype(50), qsizetype(290),
+                                 qsizetype(299), qsizetype(300), qsizetype(400)}) {
+        const QList<QVariantList> rest = wire.mid(from).decode(columns, 2);
+        const qsizetype first = qBound(qsizetype(0), from, qsizetype(300));
+        QCOMPARE(rest.size(), 300 - first);
+        for (qsizetype i = 0; i < rest.size(); ++i)
+            QCOMPARE(rest.at(i), (QVariantList{qint64(first + i), QStringLiteral("r%1").arg(first + i)}));
+    }
 }
 
 void TestWireRows::refusesMalformedRows()

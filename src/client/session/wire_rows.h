@@ -33,6 +33,8 @@ public:
     // Each row's values as they travel (protocol::fromCbor).
     QList<QVariantList> toList() const;
     QVariantList first() const;
+    // The rows after the first `from` (all of them for from <= 0, none past the end).
+    WireRows mid(qsizetype from) const;
 
 private:
     QByteArray m_bytes;
