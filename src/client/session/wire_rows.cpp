@@ -5,6 +5,7 @@
 
 #include <QByteArrayView>
 #include <QCborArray>
+#include <QCborStreamWriter>
 
 #include <bit>
 #include <limits>
@@ -268,16 +269,8 @@ WireRows WireRows::mid(qsizetype from) const
     for (qsizetype r = 0; r < from; ++r)
         scanner.skip();
     // A new array head for the rows that are left, then those rows as they came.
-    const auto left = static_cast<quint64>(m_count - from);
     QByteArray bytes;
-    if (left < 24) {
-        bytes.append(static_cast<char>(0x80 | left));
-    } else {
-        const int size = left <= 0xff ? 1 : left <= 0xffff ? 2 : left <= 0xffffffffu ? 4 : 8;
-        bytes.append(static_cast<char>(0x80 | (size == 1 ? 24 : size == 2 ? 25 : size == 4 ? 26 : 27)));
-        for (int i = size - 1; i >= 0; --i)
-            bytes.append(static_cast<char>((left >> (8 * i)) & 0xff));
-    }
+    QCborStreamWriter(&bytes).startArray(static_cast<quint64>(m_count - from));
     const qsizetype rest = (base + m_end) - scanner.p;
     bytes.append(reinterpret_cast<const char*>(scanner.p), rest);
     return WireRows(bytes, 0, bytes.size(), m_count - from);

@@ -59,8 +59,7 @@ void initDataFolder(const QString& folder, bool demo, const QDate& today)
 
 QString addFirstAccountSet(const QString& folder, const QString& accountNo, const QString& accountName)
 {
-    if (!database::isSafeAccountCode(accountNo))
-        throw engine::Error(QStringLiteral("帐套代码只能由字母、数字、下划线或减号组成：%1").arg(accountNo));
+    database::requireSafeAccountCode(accountNo);
     const database::DataFolder data(folder);
     if (QFileInfo::exists(data.accountDatabase(accountNo)))
         return {};

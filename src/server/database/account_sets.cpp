@@ -9,20 +9,16 @@
 
 namespace lumo::server::database {
 
-namespace {
-
-void requireSafeCode(const QString& accountNo)
+void requireSafeAccountCode(const QString& accountNo)
 {
     if (!isSafeAccountCode(accountNo))
         throw engine::Error(QStringLiteral("帐套代码只能由字母、数字、下划线或减号组成：%1").arg(accountNo));
 }
 
-} // namespace
-
 void createAccountSet(const DataFolder& folder, engine::Connection& system, const QString& accountNo,
                       const QString& accountName, const QString& companyName)
 {
-    requireSafeCode(accountNo);
+    requireSafeAccountCode(accountNo);
     if (accountName.trimmed().isEmpty())
         throw engine::Error(QStringLiteral("帐套名称不能为空"));
     const QString target = folder.accountDatabase(accountNo);
@@ -63,7 +59,7 @@ void renameAccountSet(engine::Connection& system, const QString& accountNo, cons
 
 void removeAccountSet(const DataFolder& folder, engine::Connection& system, const QString& accountNo)
 {
-    requireSafeCode(accountNo);
+    requireSafeAccountCode(accountNo);
     const QString database = folder.accountDatabase(accountNo);
     FileLease lease = FileLease::exclusive(database);
     if (!lease.isValid())
