@@ -744,6 +744,16 @@ QCborMap TDatas::close(const QCborMap& args)
     return {};
 }
 
+std::optional<QCborMap> TDatas::recordedReply(RequestJournal& journal, const std::optional<QString>& requestKey)
+{
+    if (!requestKey)
+        return std::nullopt;
+    std::optional<QCborMap> reply = journal.recorded(m_user->id, *requestKey);
+    if (reply)
+        m_log.append(QStringLiteral("Answered from its record: request %1").arg(*requestKey));
+    return reply;
+}
+
 QCborMap TDatas::apply(const QCborMap& args)
 {
     const providers::ProviderDef& def = provider(argText(args, key::Provider));
@@ -758,12 +768,8 @@ QCborMap TDatas::apply(const QCborMap& args)
     const std::optional<QString> requestKey = requestKeyOf(args);
     const auto gate = database::lockForWriting(db.path());
     RequestJournal journal(db);
-    if (requestKey) {
-        if (std::optional<QCborMap> reply = journal.recorded(m_user->id, *requestKey)) {
-            m_log.append(QStringLiteral("Answered from its record: request %1").arg(*requestKey));
-            return *reply;
-        }
-    }
+    if (std::optional<QCborMap> reply = recordedReply(journal, requestKey))
+        return *reply;
     const auto reply = [](const providers::ApplyResult& applied) {
         QCborMap result;
         result.insert(key::ErrorCount, applied.errorCount);
@@ -799,12 +805,8 @@ QCborMap TDatas::executeBatch(const QCborMap& args)
     QCborArray results;
     const auto gate = database::lockForWriting(db.path());
     RequestJournal journal(db);
-    if (requestKey) {
-        if (std::optional<QCborMap> reply = journal.recorded(m_user->id, *requestKey)) {
-            m_log.append(QStringLiteral("Answered from its record: request %1").arg(*requestKey));
-            return *reply;
-        }
-    }
+    if (std::optional<QCborMap> reply = recordedReply(journal, requestKey))
+        return *reply;
     engine::Transaction transaction(db);
     for (const QCborValue& item : statements) {
         const QCborMap entry = item.toMap();

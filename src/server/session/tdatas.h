@@ -22,6 +22,8 @@
 
 namespace lumo::server::session {
 
+class RequestJournal;
+
 // The signed-in user of a session.
 struct SignedInUser {
     qint64 id = 0;
@@ -101,6 +103,8 @@ private:
     engine::Connection& systemDb();
     engine::Connection& accountDb();
     std::optional<QString> requestKeyOf(const QCborMap& args);
+    // A keyed write done before is answered from its record, not run again.
+    std::optional<QCborMap> recordedReply(RequestJournal& journal, const std::optional<QString>& requestKey);
     // Connections for cursors on the account set, kept for reuse.
     std::unique_ptr<engine::Connection> takeReader();
     void returnReader(std::unique_ptr<engine::Connection> reader);
