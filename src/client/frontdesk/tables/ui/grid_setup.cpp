@@ -50,6 +50,7 @@ void followCursor(QTableView* grid, ClientDataSet& dataSet)
         const int column = std::max(0, grid->currentIndex().column());
         grid->selectionModel()->setCurrentIndex(model->index(row, column),
                                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        grid->scrollTo(model->index(row, column));
     };
     QObject::connect(&dataSet, &ClientDataSet::currentRowChanged, grid, showRow);
     QObject::connect(&dataSet, &QAbstractItemModel::modelReset, grid,
