@@ -602,6 +602,9 @@ void TestDocumentWindows::goodsPickerAddsAndChangesGoods()
     QCOMPARE(added.value(QStringLiteral("PM")).toString(), QStringLiteral("新到面粉"));
     QVERIFY(picker.List().RecordCount() > 1);
     QVERIFY(picker.EditItemNo->text().isEmpty());
+    // The grid stands on it, in a column it shows (a hidden one would not scroll there).
+    QCOMPARE(picker.DBGrid1->currentIndex().row(), picker.List().RecNo() - 1);
+    QVERIFY(!picker.DBGrid1->isColumnHidden(picker.DBGrid1->currentIndex().column()));
     const QVariant id = added.value(QStringLiteral("ID"));
 
     script.on(QStringLiteral("frmItemEdit"), [](QWidget* dialog) {
@@ -614,6 +617,7 @@ void TestDocumentWindows::goodsPickerAddsAndChangesGoods()
     picker.btnModify->click();
     QVERIFY(script.finished());
     QCOMPARE(picker.currentGoods().value(QStringLiteral("ID")), id);
+    QCOMPARE(picker.DBGrid1->currentIndex().row(), picker.List().RecNo() - 1);
     QCOMPARE(picker.currentGoods().value(QStringLiteral("PM")).toString(), QStringLiteral("精制面粉"));
     QCOMPARE(value(QStringLiteral("SELECT PM || '|' || JJ FROM HP WHERE ID = ?"), {id}).toString(),
              QStringLiteral("精制面粉|7.5"));
