@@ -5,7 +5,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QGroupBox>
 #include <QLineEdit>
+#include <QRadioButton>
 
 namespace lumo::client {
 
@@ -59,6 +61,18 @@ void FieldBinder::bindLookup(QComboBox* combo, const QString& field, const QList
     show(binding);
 }
 
+void FieldBinder::bindRadioGroup(QGroupBox* group, const QString& field, const QList<QVariant>& keys)
+{
+    Binding binding{group, field, keys};
+    m_bindings.append(binding);
+    const QList<QRadioButton*> buttons = group->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly);
+    for (int i = 0; i < buttons.size() && i < keys.size(); ++i) {
+        connect(buttons[i], &QRadioButton::clicked, this,
+                [this, binding, i] { write(binding, binding.keys.value(i)); });
+    }
+    show(binding);
+}
+
 void FieldBinder::write(const Binding& binding, const QVariant& value)
 {
     if (m_updating || !m_dataSet || !m_dataSet->Active())
@@ -106,6 +120,18 @@ void FieldBinder::show(const Binding& binding)
     } else if (auto* date = qobject_cast<QDateEdit*>(editor)) {
         if (ok && !field.IsNull())
             date->setDate(field.AsDateTime().date());
+    } else if (auto* group = qobject_cast<QGroupBox*>(editor)) {
+        const QList<QRadioButton*> buttons = group->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly);
+        for (int i = 0; i < buttons.size(); ++i) {
+            const QVariant key = binding.keys.value(i);
+            const bool chosen = ok && !field.IsNull() &&
+                                (key.typeId() == QMetaType::Bool ? field.AsBoolean() == key.toBool()
+                                                                 : field.AsString() == key.toString());
+            // Unchecking needs the buttons apart for a moment; no row shows none chosen.
+            buttons[i]->setAutoExclusive(false);
+            buttons[i]->setChecked(chosen);
+            buttons[i]->setAutoExclusive(true);
+        }
     } else if (auto* combo = qobject_cast<QComboBox*>(editor)) {
         if (!binding.keys.isEmpty()) {
             int index = -1;

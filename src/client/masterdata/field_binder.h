@@ -7,6 +7,7 @@
 
 class QWidget;
 class QComboBox;
+class QGroupBox;
 
 namespace lumo::client {
 
@@ -15,7 +16,7 @@ class ClientDataSet;
 // Data-aware editors without a component pack: each bound editor shows its field of the
 // dataset's current row and writes back what the person types, putting the row into edit
 // first. Supports QLineEdit, QCheckBox, QComboBox (text, or a lookup of key -> shown name)
-// and QDateEdit.
+// QDateEdit and radio groups.
 class FieldBinder : public QObject {
     Q_OBJECT
 public:
@@ -33,6 +34,8 @@ public:
     void bind(QWidget* editor, const QString& field);
     // A combo listing `names` that stores the matching entry of `keys` in the field.
     void bindLookup(QComboBox* combo, const QString& field, const QList<QVariant>& keys, const QStringList& names);
+    // A radio group: the group box's radio buttons, in order, store the matching entry of `keys`.
+    void bindRadioGroup(QGroupBox* group, const QString& field, const QList<QVariant>& keys);
     const QList<Binding>& bindings() const { return m_bindings; }
     // Re-reads every editor from the current row.
     void refresh();

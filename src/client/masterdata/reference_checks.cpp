@@ -63,6 +63,9 @@ const QList<ReferenceRule>& referenceRules()
         {"YHZ", "用户组被【用户管理】引用,不能删除！", {{"AppUser", "gName"}}},
         {"QTKCBDLX", "其它库存变动类型资料被【其它库存变动】引用,不能删除！", {{"QTKCBDZB", "QTKCBDLXID"}}},
         {"ROOM", Referenced, {{"CY_HouseTable", "HouseID", Added}}},
+        {"SRZCLB",
+         "收支类别被【其它收入，费用开支】引用,不能删除！",
+         {{"QTSR", "SRZCLBID", Added}, {"FYKZ", "SRZCLBID", Added}}},
     };
     return rules;
 }

@@ -2,6 +2,7 @@
 
 #include "client/masterdata/check_box_delegate.h"
 #include "client/masterdata/column_layouts.h"
+#include "client/masterdata/grid_column_layout.h"
 #include "client/session/client_dataset.h"
 #include "client/session/data_helpers.h"
 #include "client/session/tdata.h"
@@ -47,16 +48,15 @@ void TfrmTableColumnsEdit::FormShow()
     columns.Open();
     if (columns.IsEmpty() && m_grid && m_grid->model()) {
         const QHeaderView* header = m_grid->horizontalHeader();
-        const ClientDataSet* source = qobject_cast<ClientDataSet*>(m_grid->model());
         int position = 0;
         for (int visual = 0; visual < header->count(); ++visual) {
             const int logical = header->logicalIndex(visual);
-            if (m_grid->isColumnHidden(logical) || header->sectionSize(logical) <= 0)
+            const QString field = gridColumnField(m_grid, logical);
+            if (m_grid->isColumnHidden(logical) || header->sectionSize(logical) <= 0 || field.isEmpty())
                 continue;
             columns.Append();
             columns.FieldByName(QStringLiteral("TableName")).SetAsString(m_tableName);
-            columns.FieldByName(QStringLiteral("FieldName"))
-                .SetAsString(source && logical < source->FieldCount() ? source->FieldDefAt(logical).name : QString());
+            columns.FieldByName(QStringLiteral("FieldName")).SetAsString(field);
             columns.FieldByName(QStringLiteral("FieldCaption"))
                 .SetAsString(m_grid->model()->headerData(logical, Qt::Horizontal).toString());
             columns.FieldByName(QStringLiteral("Width")).SetAsInteger(header->sectionSize(logical));

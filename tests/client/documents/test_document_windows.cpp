@@ -3,30 +3,43 @@
 // receipts; the goods picker shows stock per warehouse; the list opens a document.
 #include "dialog_script.h"
 #include "document_fixture.h"
+#include "typing.h"
 
 #include "client/documents/ui/document_list_window.h"
 #include "client/documents/ui/payment_window.h"
 #include "client/documents/ui/purchase_windows.h"
 #include "client/documents/ui/select_item.h"
+#include "client/documents/ui/srzclb_help.h"
+#include "client/masterdata/file_dialog.h"
+#include "client/masterdata/goods/item_edit.h"
+#include "client/masterdata/grid_output.h"
 #include "client/masterdata/parties/party_windows.h"
+#include "client/masterdata/table_columns_edit.h"
 #include "client/rights/global.h"
 #include "client/session/client_dataset.h"
 #include "client/session/client_settings.h"
 #include "client/ui/message_box.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
 
 using namespace lumo::client;
+
+using lumo::test::type;
 
 class TestDocumentWindows : public QObject {
     Q_OBJECT
@@ -52,6 +65,10 @@ private slots:
     void paymentSettlesTheSuppliersDocuments();
     void goodsPickerShowsStockPerWarehouse();
     void listOpensADocumentAndNavigates();
+    void columnLayoutShapesTheGrid();
+    void goodsPickerAddsAndChangesGoods();
+    void categoryPickerListsOneKind();
+    void categoryEditRequiresCodeAndName();
 
 private:
     // Picks the first supplier and the goods at `goodsRows` of the goods picker into lines 0, 1 ...
@@ -352,6 +369,30 @@ void TestDocumentWindows::paymentSettlesTheSuppliersDocuments()
     QCOMPARE(next.grdLines->item(0, TfrmCgfk::PayPaid)->text(), QStringLiteral("50.00"));
     QCOMPARE(next.edtYFJE->text(), QStringLiteral("30.00"));
 
+    // 付款过程 of the second receipt lists this payment's 50.00 of it; 查看购进单 on the first
+    // line opens the first receipt to look at.
+    TfrmPurIn receipt(m_fx->data());
+    receipt.openDocument(second);
+    lumo::test::DialogScript script;
+    QStringList history;
+    script.on(QStringLiteral("frmFkgc"), [&history](QWidget* dialog) {
+        auto* grid = static_cast<TfrmFkgc*>(dialog)->grdHistory;
+        for (int row = 0; row < grid->rowCount(); ++row)
+            history << grid->item(row, 0)->text() + QLatin1Char('/') + grid->item(row, 3)->text();
+    });
+    receipt.aFkgc->trigger();
+    QCOMPARE(history, QStringList{window.Current.number + QStringLiteral("/50.00")});
+    qint64 shown = 0;
+    script.on(QStringLiteral("frmPurIn"), [&shown](QWidget* dialog) {
+        auto* opened = static_cast<TfrmPurIn*>(dialog);
+        shown = opened->Current.id;
+        QVERIFY(!opened->aSave->isEnabled());
+        QVERIFY(!opened->aNext->isEnabled());
+    });
+    window.aCKGJD->trigger();
+    QVERIFY(script.finished());
+    QCOMPARE(shown, first);
+
     window.aUnaudit->trigger();
     QCOMPARE(window.Current.auditLevel, 0);
     QCOMPARE(owed(), 180.0);
@@ -446,6 +487,240 @@ void TestDocumentWindows::listOpensADocumentAndNavigates()
     QVERIFY(script.finished());
     QCOMPARE(seen, (QList<qint64>{first, second}));
     QVERIFY(!priorAtFirst);
+}
+
+// The saved layout of the kind's object name renames, resizes, hides and orders the line grid's
+// columns; print and export show the columns the layout prints; 格式 edits it and the grid
+// follows at once, and 恢复 gives back the grid as built.
+void TestDocumentWindows::columnLayoutShapesTheGrid()
+{
+    const auto layoutRow = [this](const QString& field, const QString& caption, int width, bool shown, bool printed,
+                                  int position) {
+        m_fx->run(QStringLiteral("INSERT INTO TableColumns (TableName, FieldName, FieldCaption, Width, IsShow, "
+                                 "PrintIsShow, XH) VALUES ('mnuCgsh', ?, ?, ?, ?, ?, ?)"),
+                  {field, caption, width, shown, printed, position});
+    };
+    layoutRow(QStringLiteral("aPM"), QStringLiteral("品名"), 0, true, false, 1);
+    layoutRow(QStringLiteral("dj"), QStringLiteral("进价"), 123, true, true, 2);
+    layoutRow(QStringLiteral("aDW"), QStringLiteral("单位"), 60, false, true, 3);
+    layoutRow(QStringLiteral("NoSuchField"), QStringLiteral("无"), 50, true, true, 4);
+
+    TfrmPurIn window(m_fx->data());
+    window.show();
+    QTableWidget* grid = window.grdLines;
+    QHeaderView* header = grid->horizontalHeader();
+    const auto title = [grid](int column) { return grid->horizontalHeaderItem(column)->text(); };
+    QCOMPARE(header->logicalIndex(0), int(TfrmComDj::ColName));
+    QCOMPARE(title(TfrmComDj::ColName), QStringLiteral("品名"));
+    QCOMPARE(header->logicalIndex(1), int(TfrmComDj::ColPrice));
+    QCOMPARE(title(TfrmComDj::ColPrice), QStringLiteral("进价"));
+    QCOMPARE(header->sectionSize(TfrmComDj::ColPrice), 123);
+    QVERIFY(grid->isColumnHidden(TfrmComDj::ColUnit));
+    QCOMPARE(header->logicalIndex(3), int(TfrmComDj::ColCode));
+
+    window.setLineGoods(0, {{QStringLiteral("ID"), 1},
+                            {QStringLiteral("BH"), QStringLiteral("G1")},
+                            {QStringLiteral("PM"), QStringLiteral("面粉")},
+                            {QStringLiteral("DW"), QStringLiteral("袋")},
+                            {QStringLiteral("JJ"), 5}});
+    // Print and export: the unit prints although hidden on screen, the name does not.
+    QStringList printed;
+    lumo::client::ModalRunner::set([&](QDialog&) {
+        printed = tableFromGrid(grid, QString()).headers;
+        return int(QDialog::Rejected);
+    });
+    window.aPrintExecute();
+    lumo::client::ModalRunner::set({});
+    QCOMPARE(printed.mid(0, 3),
+             (QStringList{QStringLiteral("进价"), QStringLiteral("单位"), QStringLiteral("货品编号")}));
+    QVERIFY(!printed.contains(QStringLiteral("品名")));
+    QTemporaryDir dir;
+    const QString csv = dir.filePath(QStringLiteral("lines.csv"));
+    FileDialog::setNextAnswer(csv, 1);
+    window.Menu_ExportExcelClick();
+    QFile file(csv);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString exported = QString::fromUtf8(file.readAll());
+    QVERIFY(exported.contains(QStringLiteral("单位")));
+    QVERIFY(exported.contains(QStringLiteral("袋")));
+    QVERIFY(!exported.contains(QStringLiteral("品名")));
+    QVERIFY(grid->isColumnHidden(TfrmComDj::ColUnit));
+    QVERIFY(!grid->isColumnHidden(TfrmComDj::ColName));
+
+    // 格式: a caption changed in the dialog shows at once.
+    lumo::test::DialogScript script;
+    script.on(QStringLiteral("frmTableColumnsEdit"), [](QWidget* dialog) {
+        auto* edit = static_cast<TfrmTableColumnsEdit*>(dialog);
+        ClientDataSet& columns = *edit->EditDataSet;
+        QVERIFY(columns.Locate(QStringLiteral("FieldName"), QStringLiteral("aPM")));
+        columns.Edit();
+        columns.FieldByName(QStringLiteral("FieldCaption")).SetAsString(QStringLiteral("货品"));
+        columns.Post();
+        edit->btnOk_New->click();
+    });
+    window.aFormatExecute();
+    QCOMPARE(title(TfrmComDj::ColName), QStringLiteral("货品"));
+    // 恢复: the grid as built, and the dialog then seeds the layout from it.
+    script.on(QStringLiteral("frmTableColumnsEdit"),
+              [](QWidget* dialog) { static_cast<TfrmTableColumnsEdit*>(dialog)->btnRestore->click(); });
+    window.aFormatExecute();
+    QVERIFY(script.finished());
+    QCOMPARE(m_fx->count(QStringLiteral("SELECT COUNT(*) FROM TableColumns WHERE TableName = 'mnuCgsh'")), 0);
+    QCOMPARE(header->logicalIndex(0), int(TfrmComDj::ColCode));
+    QCOMPARE(title(TfrmComDj::ColName), QStringLiteral("货品名称"));
+    QVERIFY(!grid->isColumnHidden(TfrmComDj::ColUnit));
+    QVERIFY(header->sectionSize(TfrmComDj::ColPrice) != 123);
+    script.on(QStringLiteral("frmTableColumnsEdit"),
+              [](QWidget* dialog) { static_cast<TfrmTableColumnsEdit*>(dialog)->btnOk_New->click(); });
+    window.aFormatExecute();
+    QCOMPARE(m_fx->value(QStringLiteral("SELECT GROUP_CONCAT(FieldName, ',') FROM (SELECT FieldName FROM TableColumns "
+                                        "WHERE TableName = 'mnuCgsh' ORDER BY XH)"))
+                 .toString(),
+             QStringLiteral("aBH,aPM,aDW,SL,DJ,NSL,cJE"));
+}
+
+// 增加 in the goods picker opens the goods dialog; the goods saved is listed and current even
+// when the search shown would not list it, and 修改 changes the goods the list stands on.
+void TestDocumentWindows::goodsPickerAddsAndChangesGoods()
+{
+    TfrmSelectItem picker(m_fx->data(), {});
+    picker.startWith(QStringLiteral("no such code"));
+    QCOMPARE(picker.List().RecordCount(), 0);
+    QVERIFY(picker.btnNew->isEnabled());
+    QVERIFY(!picker.btnDel->isEnabled());
+    lumo::test::DialogScript script;
+    script.on(QStringLiteral("frmItemEdit"), [](QWidget* dialog) {
+        auto* edit = static_cast<TfrmItemEdit*>(dialog);
+        type(edit->RzDBEdit_Name, QStringLiteral("新到面粉"));
+        edit->RzDBEdit_NameExit();
+        edit->setCategory(QStringLiteral("1"), QStringLiteral("某类"));
+        edit->DW->setCurrentText(QStringLiteral("袋"));
+        edit->btnOk_NewClick();
+    });
+    picker.btnNew->click();
+    const QVariantMap added = picker.currentGoods();
+    QCOMPARE(added.value(QStringLiteral("PM")).toString(), QStringLiteral("新到面粉"));
+    QVERIFY(picker.List().RecordCount() > 1);
+    QVERIFY(picker.EditItemNo->text().isEmpty());
+    // The grid stands on it, in a column it shows (a hidden one would not scroll there).
+    QCOMPARE(picker.DBGrid1->currentIndex().row(), picker.List().RecNo() - 1);
+    QVERIFY(!picker.DBGrid1->isColumnHidden(picker.DBGrid1->currentIndex().column()));
+    const QVariant id = added.value(QStringLiteral("ID"));
+
+    script.on(QStringLiteral("frmItemEdit"), [](QWidget* dialog) {
+        auto* edit = static_cast<TfrmItemEdit*>(dialog);
+        QCOMPARE(edit->RzDBEdit_Name->text(), QStringLiteral("新到面粉"));
+        type(edit->RzDBEdit_Name, QStringLiteral("精制面粉"));
+        type(edit->RzDBEdit7, QStringLiteral("7.5"));
+        edit->btnOk_NewClick();
+    });
+    picker.btnModify->click();
+    QVERIFY(script.finished());
+    QCOMPARE(picker.currentGoods().value(QStringLiteral("ID")), id);
+    QCOMPARE(picker.DBGrid1->currentIndex().row(), picker.List().RecNo() - 1);
+    QCOMPARE(picker.currentGoods().value(QStringLiteral("PM")).toString(), QStringLiteral("精制面粉"));
+    QCOMPARE(value(QStringLiteral("SELECT PM || '|' || JJ FROM HP WHERE ID = ?"), {id}).toString(),
+             QStringLiteral("精制面粉|7.5"));
+    QCOMPARE(MessageBox::shown().size(), 0);
+
+    // Without the goods list among the user's menus the picker only picks.
+    SystemFunctionRight().UserCode = QStringLiteral("U1");
+    SystemFunctionRight().EnabledMenus.clear();
+    TfrmSelectItem clerk(m_fx->data(), {});
+    QVERIFY(!clerk.btnNew->isEnabled());
+    QVERIFY(!clerk.btnModify->isEnabled());
+}
+
+// Captioned for income or expenses the category picker lists that kind only, whatever the cell
+// held; the plain caption lists both.
+void TestDocumentWindows::categoryPickerListsOneKind()
+{
+    m_fx->run(QStringLiteral("INSERT INTO SRZCLB (ID, BH, MC, SRL) VALUES (2, '02', '租金收入', 1), "
+                             "(3, '03', '办公用品', 0)"));
+    const QList<QPair<QString, QStringList>> cases = {
+        {srzclb::kIncomeCaption, {QStringLiteral("租金收入")}},
+        {srzclb::kExpenseCaption, {QStringLiteral("水电费"), QStringLiteral("办公用品")}},
+        {srzclb::kCaption, {QStringLiteral("水电费"), QStringLiteral("租金收入"), QStringLiteral("办公用品")}},
+    };
+    for (const auto& [caption, names] : cases) {
+        TfrmSrzclbHelp picker(m_fx->data());
+        picker.setWindowTitle(caption);
+        picker.Edit1->setText(QStringLiteral("01")); // the code of an expense category
+        picker.show();
+        QStringList listed;
+        for (picker.List().First(); !picker.List().Eof(); picker.List().Next())
+            listed << picker.List().FieldByName(QStringLiteral("MC")).AsString();
+        QCOMPARE(listed, names);
+        QVERIFY(!picker.btnFind->isVisible());
+    }
+    TfrmSrzclbHelp picker(m_fx->data());
+    picker.setWindowTitle(srzclb::kIncomeCaption);
+    picker.show();
+    picker.btnOkClick();
+    QVERIFY(picker.Chosen);
+    QCOMPARE(picker.ResultID, QStringLiteral("2"));
+    QCOMPARE(picker.ResultMC, QStringLiteral("租金收入"));
+}
+
+// 增加 from the income list makes an income category with code and name required and the code
+// unique; 修改 can move it to expenses; 删除 keeps categories the documents use.
+void TestDocumentWindows::categoryEditRequiresCodeAndName()
+{
+    TfrmSrzclbHelp income(m_fx->data());
+    income.setWindowTitle(srzclb::kIncomeCaption);
+    income.show();
+    QCOMPARE(income.List().RecordCount(), 0);
+    lumo::test::DialogScript script;
+    script.on(QStringLiteral("frmSrzclbEdit"), [](QWidget* dialog) {
+        auto* edit = static_cast<TfrmSrzclbEdit*>(dialog);
+        QVERIFY(edit->rbIncome->isChecked());
+        QVERIFY(!edit->RzDBEdit_BH->text().isEmpty()); // numbered from the table
+        edit->btnOk_NewClick();
+        QCOMPARE(MessageBox::lastShown().text, QStringLiteral("'名称'未录入, 请继续录入!"));
+        QVERIFY(edit->isVisible());
+        type(edit->RzDBEdit_MC, QStringLiteral("利息收入"));
+        type(edit->RzDBEdit_BH, QStringLiteral("01")); // the expense category's code
+        edit->btnOk_NewClick();
+        QVERIFY(MessageBox::lastShown().text.contains(QStringLiteral("不能重复")));
+        QVERIFY(edit->isVisible());
+        type(edit->RzDBEdit_BH, QStringLiteral("11"));
+        type(edit->RzDBEdit_BZ, QStringLiteral("银行利息"));
+        edit->btnOk_NewClick();
+    });
+    income.btnNewClick();
+    QVERIFY(script.finished());
+    QCOMPARE(income.List().RecordCount(), 1);
+    QCOMPARE(income.List().FieldByName(QStringLiteral("MC")).AsString(), QStringLiteral("利息收入"));
+    const QVariant id = income.List().FieldByName(QStringLiteral("ID")).Value();
+    QCOMPARE(value(QStringLiteral("SELECT BH || '|' || SRL || '|' || BZ FROM SRZCLB WHERE ID = ?"), {id}).toString(),
+             QStringLiteral("11|1|银行利息"));
+
+    script.on(QStringLiteral("frmSrzclbEdit"), [](QWidget* dialog) {
+        auto* edit = static_cast<TfrmSrzclbEdit*>(dialog);
+        QVERIFY(edit->rbIncome->isChecked());
+        edit->rbExpense->click();
+        edit->btnOk_NewClick();
+    });
+    income.btnModifyClick();
+    QVERIFY(script.finished());
+    QCOMPARE(value(QStringLiteral("SELECT SRL FROM SRZCLB WHERE ID = ?"), {id}).toInt(), 0);
+    QCOMPARE(income.List().RecordCount(), 0);
+
+    // The expense category a saved expense document uses stays; the one just moved goes.
+    m_fx->save(QStringLiteral("frmFykz"), {1});
+    TfrmSrzclbHelp expenses(m_fx->data());
+    expenses.setWindowTitle(srzclb::kExpenseCaption);
+    expenses.show();
+    QVERIFY(expenses.List().Locate(QStringLiteral("BH"), QStringLiteral("01")));
+    MessageBox::setNextAnswer(QMessageBox::Yes);
+    expenses.btnDelClick();
+    QCOMPARE(MessageBox::lastShown().title, QStringLiteral("资料删除失败"));
+    QCOMPARE(m_fx->count(QStringLiteral("SELECT COUNT(*) FROM SRZCLB WHERE ID = 1")), 1);
+    QVERIFY(expenses.List().Locate(QStringLiteral("ID"), id));
+    MessageBox::setNextAnswer(QMessageBox::Yes);
+    expenses.btnDelClick();
+    QCOMPARE(m_fx->count(QStringLiteral("SELECT COUNT(*) FROM SRZCLB WHERE ID = ?"), {id}), 0);
+    QCOMPARE(expenses.List().RecordCount(), 1);
 }
 
 QTEST_MAIN(TestDocumentWindows)

@@ -543,6 +543,15 @@ QList<QVariantMap> openSettlementLines(ServerConnection& connection, const Docum
                     params);
 }
 
+QList<QVariantMap> settlementHistory(ServerConnection& connection, const DocumentKind& settling, const QString& number)
+{
+    return readRows(connection,
+                    QStringLiteral("SELECT Z.DJBH, Z.RQ, Z.YFJE AS ZJE, M.FKJE AS BCJE FROM %1 Z, %2 M WHERE Z.ID = "
+                                   "M.ZBID AND COALESCE(M.FKJE, 0) <> 0 AND M.SRCBillNo = ? ORDER BY Z.DJBH")
+                        .arg(settling.masterTable, settling.lineTable),
+                    {number});
+}
+
 void allocateSettlement(QList<QVariantMap>& lines, double amount)
 {
     double left = cents(amount);

@@ -102,6 +102,10 @@ QList<QVariantMap> openSettlementLines(ServerConnection& connection, const Docum
 // Spreads `amount` over the lines in order: each takes its open amount JE - YFJE into FKJE
 // until the amount runs out; a return's negative open amount adds to what is left.
 void allocateSettlement(QList<QVariantMap>& lines, double amount);
+// "付款过程": the documents of a settling kind that settle the document numbered `number`, by
+// number: DJBH, RQ, ZJE (what the settling document settles in all) and BCJE (its part for this
+// document). Lines are matched by the source's number, which tells a receipt from a return.
+QList<QVariantMap> settlementHistory(ServerConnection& connection, const DocumentKind& settling, const QString& number);
 
 // The four amounts of a payment header: settled (what the debt falls by), paid, the discount
 // and the paid share in percent. Changing one works out the others.

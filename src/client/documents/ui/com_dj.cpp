@@ -4,8 +4,10 @@
 #include "client/documents/ui/amount_cells.h"
 #include "client/documents/ui/select_item.h"
 #include "client/frontdesk/tables/ui/frm_select_price.h"
+#include "client/masterdata/grid_column_layout.h"
 #include "client/masterdata/grid_output.h"
 #include "client/masterdata/parties/party_windows.h"
+#include "client/masterdata/table_columns_edit.h"
 #include "client/rights/global.h"
 #include "client/session/client_settings.h"
 #include "client/session/tdata.h"
@@ -23,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QShowEvent>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QToolBar>
@@ -167,6 +170,7 @@ TfrmComDj::TfrmComDj(TData& dataModule, const DocumentKind& kind, QWidget* paren
     aAudit = add("aAudit", QStringLiteral("审核"), &TfrmComDj::aAuditExecute);
     aUnaudit = add("aUnaudit", QStringLiteral("弃审"), &TfrmComDj::aUnauditExecute);
     ToolBar1->addSeparator();
+    aFormat = add("aFormat", QStringLiteral("格式"), &TfrmComDj::aFormatExecute);
     // "操作": copy and export; then print.
     auto* operations = new QMenu(this);
     operations->setObjectName(QStringLiteral("PopupOpt"));
@@ -230,6 +234,9 @@ TfrmComDj::TfrmComDj(TData& dataModule, const DocumentKind& kind, QWidget* paren
     grdLines->setItemDelegateForColumn(ColTax, numbers);
     grdLines->setItemDelegateForColumn(ColAmount, new AmountCellsDelegate(grdLines));
     grdLines->setColumnWidth(ColAmount, AmountCellsDelegate::widthFor(grdLines->fontMetrics(), 11));
+    setLineFields({QStringLiteral("aBH"), QStringLiteral("aPM"), QStringLiteral("aDW"), QStringLiteral("SL"),
+                   QStringLiteral("DJ"), taxed() ? QStringLiteral("NSL") : QString(), QStringLiteral("cJE")});
+    m_columnLayout = std::make_unique<GridColumnLayout>(grdLines);
     connect(grdLines, &QTableWidget::cellChanged, this, &TfrmComDj::lineChanged);
     connect(grdLines, &QTableWidget::cellDoubleClicked, this, &TfrmComDj::lineActivated);
     outer->addWidget(grdLines, 1);
@@ -718,6 +725,40 @@ void TfrmComDj::aExitExecute()
     close();
 }
 
+void TfrmComDj::setLineFields(const QStringList& fields)
+{
+    for (int column = 0; column < grdLines->columnCount() && column < fields.size(); ++column)
+        if (QTableWidgetItem* title = grdLines->horizontalHeaderItem(column))
+            title->setData(kColumnFieldRole, fields[column]);
+}
+
+void TfrmComDj::showEvent(QShowEvent* event)
+{
+    if (!m_layoutLoaded) {
+        m_layoutLoaded = true;
+        LoadColumnLayout();
+    }
+    QDialog::showEvent(event);
+}
+
+void TfrmComDj::LoadColumnLayout()
+{
+    QList<ColumnLayout> layout;
+    try {
+        layout = loadColumnLayout(m_data.cn(), m_kind.objectName);
+    } catch (const std::exception&) {
+        // without its saved layout the grid shows as built
+    }
+    m_columnLayout->apply(layout);
+}
+
+void TfrmComDj::aFormatExecute()
+{
+    TfrmTableColumnsEdit dialog(m_kind.objectName, grdLines, this);
+    ModalRunner::exec(dialog);
+    LoadColumnLayout();
+}
+
 void TfrmComDj::reject()
 {
     // Esc and the window's close button leave through here: pending changes are asked about.
@@ -856,7 +897,9 @@ void TfrmComDj::Menu_ExportExcelClick()
     withoutEmptyLine([this] {
         if (grdLines->rowCount() == 0)
             return;
-        exportGridToFile(this, grdLines, windowTitle() + QStringLiteral("  ") + headerText(), {Footer->text()});
+        m_columnLayout->withPrintColumns([this] {
+            exportGridToFile(this, grdLines, windowTitle() + QStringLiteral("  ") + headerText(), {Footer->text()});
+        });
     });
 }
 
@@ -865,7 +908,9 @@ void TfrmComDj::aPrintExecute()
     withoutEmptyLine([this] {
         if (grdLines->rowCount() == 0)
             return; // a document without lines prints nothing
-        previewGrid(this, grdLines, windowTitle() + QStringLiteral("  ") + headerText(), {Footer->text()});
+        m_columnLayout->withPrintColumns([this] {
+            previewGrid(this, grdLines, windowTitle() + QStringLiteral("  ") + headerText(), {Footer->text()});
+        });
     });
 }
 

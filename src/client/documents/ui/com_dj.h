@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class QAction;
 class QComboBox;
@@ -18,6 +19,7 @@ class QToolBar;
 
 namespace lumo::client {
 
+class GridColumnLayout;
 class TData;
 
 // An amount as the windows show it: two decimals.
@@ -78,6 +80,7 @@ public:
     QAction* aDelete = nullptr;
     QAction* aAudit = nullptr;
     QAction* aUnaudit = nullptr;
+    QAction* aFormat = nullptr;
     QAction* aExit = nullptr;
     QLineEdit* edtDJBH = nullptr;
     QDateEdit* edtRQ = nullptr;
@@ -96,6 +99,10 @@ public:
     void aAuditExecute();
     void aUnauditExecute();
     void aExitExecute();
+    // "格式": the line grid's saved column layout, shown at once when the dialog closes.
+    void aFormatExecute();
+    // The line grid as built, then the column layout saved for the kind's object name.
+    void LoadColumnLayout();
     void aFirstExecute();
     void aPriorExecute();
     void aNextExecute();
@@ -140,7 +147,10 @@ protected:
     void bindWarehouse(QComboBox* combo, const QString& column);
     PickerField* supplierField();
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void reject() override;
+    // The field each grid column shows, which names it in the saved column layout.
+    void setLineFields(const QStringList& fields);
 
     // The line grid of goods; a kind whose lines are something else replaces these.
     virtual void showLines();
@@ -185,6 +195,8 @@ private:
     QList<Binding> m_bindings;
     QList<qint64> m_navIds;
     bool m_navLoaded = false;
+    std::unique_ptr<GridColumnLayout> m_columnLayout;
+    bool m_layoutLoaded = false;
     // The function items of the kind's rights object for the signed-in user.
     bool m_canInsert = true;
     bool m_canDelete = true;

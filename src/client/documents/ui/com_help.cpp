@@ -1,9 +1,12 @@
 #include "client/documents/ui/com_help.h"
 
 #include "client/frontdesk/tables/ui/grid_setup.h"
+#include "client/masterdata/delete_reference_prompt.h"
+#include "client/masterdata/parties/party_windows.h"
 #include "client/session/client_dataset.h"
 #include "client/session/tdata.h"
 #include "client/ui/message_box.h"
+#include "client/ui/modal_runner.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -78,9 +81,6 @@ TfrmComHelp::TfrmComHelp(TData& dataModule, QWidget* parent)
     buttons->addStretch();
     btnOk = button("btnOk", QStringLiteral("选中退出"));
     btnCancel = button("btnCancel", QStringLiteral("取消"));
-    btnNew->hide();
-    btnModify->hide();
-    btnDel->hide();
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_searchRow);
@@ -90,6 +90,9 @@ TfrmComHelp::TfrmComHelp(TData& dataModule, QWidget* parent)
     connect(btnFind, &QPushButton::clicked, this, &TfrmComHelp::btnFindClick);
     connect(btnOk, &QPushButton::clicked, this, [this] { btnOkClick(); });
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(btnNew, &QPushButton::clicked, this, &TfrmComHelp::btnNewClick);
+    connect(btnModify, &QPushButton::clicked, this, &TfrmComHelp::btnModifyClick);
+    connect(btnDel, &QPushButton::clicked, this, &TfrmComHelp::btnDelClick);
     connect(DBGrid1, &QTableView::doubleClicked, this, [this] { btnOkClick(); });
     connect(m_list.get(), &ClientDataSet::currentRowChanged, this, [this] { dsAfterScroll(); });
     for (QLineEdit* edit : {Edit1, Edit2})
@@ -169,6 +172,107 @@ void TfrmComHelp::btnOkClick()
     ResultMC = text("MC");
     Chosen = true;
     accept();
+}
+
+TfrmComHelp::EditableRecords TfrmComHelp::Records() const
+{
+    return {QStringLiteral("pKh"),
+            QStringLiteral("select K.*, D.MC as aDQMC, K.QMJE - K.YXJE as aSJJE from KH K inner join DQ D on K.DQID "
+                           "= D.ID"),
+            QStringLiteral("K.ID"), QStringLiteral("Cust")};
+}
+
+TfrmComEdit* TfrmComHelp::NewEditForm()
+{
+    return new TfrmCustomEdit(this);
+}
+
+ClientDataSet& TfrmComHelp::openRecords(const QVariant& id)
+{
+    const EditableRecords records = Records();
+    m_records = std::make_unique<ClientDataSet>(QStringLiteral("cdsEdit"));
+    m_records->SetRemoteServer(&m_data.cn());
+    m_records->SetProviderName(records.provider);
+    m_records->SetPacketRecords(-1);
+    if (id.isValid()) {
+        m_records->SetCommandText(records.select + QStringLiteral(" where ") + records.key + QStringLiteral(" = ?"));
+        m_records->SetParams({id});
+    } else {
+        m_records->SetCommandText(records.select + QStringLiteral(" where 1 = 0"));
+    }
+    m_records->Open();
+    return *m_records;
+}
+
+void TfrmComHelp::LoadEditForm(const QString& mode)
+{
+    const bool adding = mode == QLatin1String("A");
+    if (!adding && (!m_list->Active() || m_list->IsEmpty()))
+        return;
+    QString saved;
+    try {
+        ClientDataSet& records = openRecords(adding ? QVariant() : m_list->FieldByName(QStringLiteral("ID")).Value());
+        if (!adding && records.IsEmpty()) {
+            MessageBox::warning(this, QStringLiteral("提示"), QStringLiteral("该资料已被其他用户删除！"));
+            btnFindClick();
+            return;
+        }
+        std::unique_ptr<TfrmComEdit> dialog(NewEditForm());
+        dialog->setDataSet(&records);
+        dialog->EditMode = mode;
+        ModalRunner::exec(*dialog);
+        saved = dialog->ResultID;
+    } catch (const std::exception& e) {
+        MessageBox::error(this, QString::fromUtf8(e.what()));
+    }
+    m_records.reset();
+    if (!saved.isEmpty())
+        relistOn(saved);
+    if (Edit1->isVisible() && Edit1->isEnabled())
+        Edit1->setFocus();
+}
+
+void TfrmComHelp::relistOn(const QString& id)
+{
+    btnFindClick();
+    if (m_list->Active() && !m_list->IsEmpty())
+        m_list->Locate(QStringLiteral("ID"), id.toLongLong());
+}
+
+void TfrmComHelp::btnNewClick()
+{
+    if (btnNew->isEnabled())
+        LoadEditForm(QStringLiteral("A"));
+}
+
+void TfrmComHelp::btnModifyClick()
+{
+    if (btnModify->isEnabled())
+        LoadEditForm(QStringLiteral("M"));
+}
+
+void TfrmComHelp::btnDelClick()
+{
+    if (!btnDel->isEnabled() || !m_list->Active() || m_list->IsEmpty())
+        return;
+    if (MessageBox::question(this, QStringLiteral("资料删除"), QStringLiteral("确定要删除此项资料吗?"),
+                             QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+        return;
+    const QVariant id = m_list->FieldByName(QStringLiteral("ID")).Value();
+    const QString kind = Records().referenceKind;
+    if (!kind.isEmpty() && CheckDeleteReference(this, kind, id.toString()))
+        return;
+    try {
+        ClientDataSet& records = openRecords(id);
+        if (!records.IsEmpty()) {
+            records.Delete();
+            records.ApplyUpdates(0);
+        }
+    } catch (const std::exception& e) {
+        MessageBox::error(this, QString::fromUtf8(e.what()));
+    }
+    m_records.reset();
+    btnFindClick();
 }
 
 void TfrmComHelp::showEvent(QShowEvent* event)

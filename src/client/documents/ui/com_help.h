@@ -15,11 +15,13 @@ namespace lumo::client {
 
 class ClientDataSet;
 class TData;
+class TfrmComEdit;
 
 // The base of the small modal pick lists: search edits over a list, 查找 reloads it, 选中退出
 // takes the current row. A search edit names the column it searches ("%H.PM": anywhere in it,
 // "H.BH": at its start); every typed text goes as a parameter, each condition in parentheses.
-// The base lists the customers in use.
+// The base lists the customers in use. 增加/修改/删除 work on the listed table through its own
+// provider and edit dialog; the list is then read again and stands on the record saved.
 class TfrmComHelp : public QDialog {
     Q_OBJECT
 public:
@@ -46,8 +48,26 @@ public:
 
     void btnFindClick();
     virtual void btnOkClick();
+    void btnNewClick();
+    void btnModifyClick();
+    void btnDelClick();
 
 protected:
+    // The table behind the list, for 增加/修改/删除.
+    struct EditableRecords {
+        QString provider;      // "pKh": its table takes the changes
+        QString select;        // the provider's statement without condition and order
+        QString key;           // the ID column in that statement, "K.ID"
+        QString referenceKind; // what a delete must not break; empty: nothing refers to it
+    };
+    virtual EditableRecords Records() const;
+    // A new edit dialog of the listed table, parented to this dialog.
+    virtual TfrmComEdit* NewEditForm();
+    // "A" a new record, "M" the current one.
+    virtual void LoadEditForm(const QString& mode);
+    // Reads the list again and stands on the record with this ID when it is listed.
+    virtual void relistOn(const QString& id);
+
     static void setSearchField(QLineEdit* edit, const QString& field);
     // The conditions of the search edits, " and (...)" each, their texts appended to params.
     QString SetFilter(QVariantList& params) const;
@@ -66,7 +86,11 @@ protected:
     QWidget* m_buttonRow = nullptr;
 
 private:
+    // Opens the edited table's dataset on one record (or none) of the list.
+    ClientDataSet& openRecords(const QVariant& id);
+
     std::unique_ptr<ClientDataSet> m_list;
+    std::unique_ptr<ClientDataSet> m_records;
     bool m_shown = false;
 };
 

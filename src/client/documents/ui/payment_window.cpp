@@ -1,9 +1,11 @@
 #include "client/documents/ui/payment_window.h"
 
 #include "client/documents/ui/amount_cells.h"
+#include "client/documents/ui/purchase_windows.h"
 
 #include "client/session/tdata.h"
 #include "client/ui/message_box.h"
+#include "client/ui/modal_runner.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -12,6 +14,7 @@
 #include <QTableWidget>
 
 #include <cmath>
+#include <memory>
 
 namespace lumo::client {
 
@@ -85,11 +88,16 @@ TfrmCgfk::TfrmCgfk(TData& dataModule, QWidget* parent)
     connect(aZdfk, &QAction::triggered, this, &TfrmCgfk::aZdfkExecute);
     aDeleteLine = addToolAction("aDeleteLine", QStringLiteral("删行"));
     connect(aDeleteLine, &QAction::triggered, this, &TfrmCgfk::aDeleteLineExecute);
+    aCKGJD = addToolAction("aCKGJD", QStringLiteral("查看购进单(&H)"));
+    aCKGJD->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
+    connect(aCKGJD, &QAction::triggered, this, &TfrmCgfk::aCKGJDExecute);
 
     grdLines->setColumnCount(PayColumnCount);
     grdLines->setHorizontalHeaderLabels({QStringLiteral("采购单号"), QStringLiteral("发生日期"),
                                          QStringLiteral("总金额"), QStringLiteral("已付金额"),
                                          QStringLiteral("未付金额"), QStringLiteral("本次付款")});
+    setLineFields({QStringLiteral("SRCBillNo"), QStringLiteral("SRCRQ"), QStringLiteral("JE"), QStringLiteral("YFJE"),
+                   QStringLiteral("aWFJE"), QStringLiteral("FKJE")});
     // Every amount on accounting paper; 本次付款 is the one typed in.
     auto* amounts = new AmountCellsDelegate(grdLines);
     for (int column = 0; column < PayColumnCount; ++column)
@@ -280,6 +288,26 @@ void TfrmCgfk::aDeleteLineExecute()
     m_loading = false;
     updateFooter();
     markChanged();
+}
+
+void TfrmCgfk::aCKGJDExecute()
+{
+    if (m_lines.isEmpty())
+        return;
+    const int row = qBound(0, grdLines->currentRow(), int(m_lines.size()) - 1);
+    const QVariantMap& line = m_lines[row];
+    // A line settles a receipt or a return; its number's prefix tells which.
+    const bool isReturn = line.value(QStringLiteral("SRCBillNo"))
+                              .toString()
+                              .startsWith(documentKind(kPurchaseReturn).prefix, Qt::CaseInsensitive);
+    std::unique_ptr<TfrmComDj> window;
+    if (isReturn)
+        window = std::make_unique<TfrmPurOut>(m_data, this);
+    else
+        window = std::make_unique<TfrmPurIn>(m_data, this);
+    window->FNavLocked = true;
+    window->openDocument(line.value(QStringLiteral("DDID")).toLongLong());
+    ModalRunner::exec(*window);
 }
 
 } // namespace lumo::client

@@ -28,12 +28,15 @@ public:
     QAction* aRefer = nullptr;
     QAction* aZdfk = nullptr;
     QAction* aDeleteLine = nullptr;
+    QAction* aCKGJD = nullptr;
 
     // "选择单据": the supplier's open documents become the lines; the amounts take their sum.
     void aReferExecute();
     // "付款": spreads 结算金额 over the lines in order.
     void aZdfkExecute();
     void aDeleteLineExecute();
+    // "查看购进单": the document the current line settles, in its own window, to look at.
+    void aCKGJDExecute();
 
 protected:
     void showLines() override;

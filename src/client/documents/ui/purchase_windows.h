@@ -3,7 +3,9 @@
 #include "client/documents/ui/com_dj.h"
 
 class QComboBox;
+class QLabel;
 class QLineEdit;
+class QTableWidget;
 
 namespace lumo::client {
 
@@ -27,6 +29,10 @@ public:
 
     // "发票类型": 收据, 普通发票 or 增值税发票, which give the lines' tax rate 0, 3 or 17.
     QComboBox* cbbFPLX = nullptr;
+    QAction* aFkgc = nullptr;
+
+    // "付款过程": the payments that settled this receipt.
+    void aFkgcExecute();
 
 protected:
     double defaultTaxRate() const override;
@@ -37,6 +43,16 @@ class TfrmPurOut : public PurchaseStockWindow {
     Q_OBJECT
 public:
     explicit TfrmPurOut(TData& dataModule, QWidget* parent = nullptr);
+};
+
+// "付款过程": the payments of one document, with the part each paid of it.
+class TfrmFkgc : public QDialog {
+    Q_OBJECT
+public:
+    TfrmFkgc(const QString& number, const QList<QVariantMap>& payments, QWidget* parent = nullptr);
+
+    QTableWidget* grdHistory = nullptr;
+    QLabel* Footer = nullptr;
 };
 
 } // namespace lumo::client

@@ -3,6 +3,8 @@
 #include "client/documents/store/document_store.h"
 #include "client/frontdesk/tables/ui/grid_setup.h"
 #include "client/masterdata/dataset_tree.h"
+#include "client/masterdata/goods/frm_hp.h"
+#include "client/masterdata/goods/item_edit.h"
 #include "client/rights/global.h"
 #include "client/session/client_dataset.h"
 #include "client/session/tdata.h"
@@ -274,6 +276,33 @@ void TfrmSelectItem::btnOK_AlldsHelpClick()
     m_bulk = false;
     list.SetRecNo(current);
     dsAfterScroll();
+}
+
+TfrmComHelp::EditableRecords TfrmSelectItem::Records() const
+{
+    return {QStringLiteral("pHp"), TfrmHp::goodsSelect(), QStringLiteral("H.ID"), QStringLiteral("HP")};
+}
+
+TfrmComEdit* TfrmSelectItem::NewEditForm()
+{
+    return new TfrmItemEdit(m_data, this);
+}
+
+void TfrmSelectItem::relistOn(const QString& id)
+{
+    TfrmComHelp::relistOn(id);
+    if (currentGoods().value(QStringLiteral("ID")).toString() == id)
+        return;
+    const QSignalBlocker material(IsMaterial);
+    const QSignalBlocker product(IsProduct);
+    const QSignalBlocker all(CbItem);
+    EditItemNo->clear();
+    Edit2->clear();
+    IsMaterial->setChecked(false);
+    IsProduct->setChecked(false);
+    CbItem->setChecked(true);
+    m_category.clear();
+    TfrmComHelp::relistOn(id);
 }
 
 void TfrmSelectItem::chooseCategory(const QString& key)

@@ -47,6 +47,10 @@ protected:
     QString GetFilter(QVariantList& params) const override;
     void OpenData(const QString& filter, const QVariantList& params) override;
     void dsAfterScroll() override;
+    EditableRecords Records() const override;
+    TfrmComEdit* NewEditForm() override;
+    // Goods saved outside the conditions shown are listed with every goods.
+    void relistOn(const QString& id) override;
 
 private:
     AddToDocument m_add;

@@ -87,6 +87,11 @@ void TfrmHp::FormShow()
     expandTree(stDBTree1, 0);
 }
 
+QString TfrmHp::goodsSelect()
+{
+    return kGoodsSelect;
+}
+
 QString TfrmHp::goodsSql(const QString& categoryKey)
 {
     if (categoryKey.isEmpty())

@@ -36,6 +36,8 @@ public:
 
     // The goods statement for a category node ("" for all).
     static QString goodsSql(const QString& categoryKey);
+    // The goods statement without condition and order; its ID column is H.ID.
+    static QString goodsSelect();
 
 protected:
     void FormCreate() override;

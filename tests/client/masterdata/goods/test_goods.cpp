@@ -1,6 +1,7 @@
 // Goods against the real server, headless: the mnemonic code, an article saved with its
 // picture and read back, the stock-limit refusal, and finding goods by mnemonic or category.
 #include "test_server.h"
+#include "typing.h"
 
 #include "client/masterdata/dataset_tree.h"
 #include "client/masterdata/goods/frm_hp.h"
@@ -26,17 +27,7 @@
 
 using namespace lumo::client;
 
-namespace {
-
-// As a person types, so the field behind the editor changes.
-void type(QLineEdit* edit, const QString& text)
-{
-    edit->selectAll();
-    QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
-    QApplication::sendEvent(edit, &key);
-}
-
-} // namespace
+using lumo::test::type;
 
 class TestGoods : public QObject {
     Q_OBJECT

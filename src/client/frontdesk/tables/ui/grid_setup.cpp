@@ -47,7 +47,11 @@ void followCursor(QTableView* grid, ClientDataSet& dataSet)
         QAbstractItemModel* model = grid->model();
         if (!model || row < 0 || row >= model->rowCount() || grid->currentIndex().row() == row)
             return;
-        const int column = std::max(0, grid->currentIndex().column());
+        // A hidden column (the ID) would keep the view from scrolling to the row.
+        int column = grid->currentIndex().column();
+        for (int visual = 0; (column < 0 || grid->isColumnHidden(column)) && visual < model->columnCount(); ++visual)
+            column = grid->horizontalHeader()->logicalIndex(visual);
+        column = std::max(0, column);
         grid->selectionModel()->setCurrentIndex(model->index(row, column),
                                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     };
