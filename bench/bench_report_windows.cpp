@@ -1,6 +1,7 @@
 // The four report windows over the large account set: from "统计" to a filled grid (and its
-// chart) for a month and for the whole year, each against its bare query run in-process, and
-// the year's takings chart drawn on its own.
+// chart) painted on screen, for a month and for the whole year, each against its bare query run
+// in-process, and the year's takings chart drawn on its own. Each row gives the wall time and
+// the CPU of the whole process (the server's threads too), steadier on a shared machine.
 #include "large_account_set.h"
 
 #include "client/frontdesk/reports/store/report_queries.h"
@@ -12,7 +13,10 @@
 
 #include <QCoreApplication>
 #include <QDateEdit>
+#include <QEvent>
+#include <QTableView>
 #include <QToolButton>
+#include <QtCharts/QChartView>
 
 #include <benchmark/benchmark.h>
 
@@ -50,6 +54,31 @@ void bareQuery(benchmark::State& state, const reports::ReportQuery& query)
     }
 }
 
+// Notes which of the watched widgets were painted since the last clear.
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(QList<QWidget*> widgets)
+        : m_widgets(std::move(widgets))
+    {
+        for (QWidget* widget : m_widgets)
+            widget->installEventFilter(this);
+    }
+    void clear() { m_painted.clear(); }
+    bool allPainted() const { return m_painted.size() == m_widgets.size(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && !m_painted.contains(watched))
+            m_painted.append(watched);
+        return false;
+    }
+
+private:
+    QList<QWidget*> m_widgets;
+    QList<QObject*> m_painted;
+};
+
 template <typename Window> void window(benchmark::State& state, const reports::DateRange& range)
 {
     Window report(data());
@@ -57,11 +86,22 @@ template <typename Window> void window(benchmark::State& state, const reports::D
     report.show();
     report.dtpRqa->setDate(range.from);
     report.dtpRqb->setDate(range.to);
+    // The window is on screen and laid out before its first "统计", as a person meets it.
+    QCoreApplication::processEvents();
+    QList<QWidget*> shown{report.DBGrid1->viewport()};
+    if (lumo::client::ReportChart* chart = report.chart())
+        shown.append(chart->template findChild<QChartView*>()->viewport());
+    PaintWatch painted(shown);
     for (auto _ : state) {
+        painted.clear();
         report.btnFind->click();
-        if (lumo::client::ReportChart* chart = report.chart())
-            benchmark::DoNotOptimize(chart->picture(QSize(1000, 500)));
-        QCoreApplication::processEvents();
+        // Until the grid and the chart have been painted with the new result.
+        for (int pass = 0; pass < 10 && !painted.allPainted(); ++pass)
+            QCoreApplication::processEvents();
+        if (!painted.allPainted()) {
+            state.SkipWithError("the grid or the chart was not painted");
+            break;
+        }
         state.counters["rows"] = report.result() ? report.result()->RecordCount() : 0;
     }
 }
@@ -119,20 +159,20 @@ void BM_YearChartDrawn(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK_CAPTURE(BM_Day_Bare, month, kMonth)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Day_Window, month, kMonth)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Day_Bare, year, kYear)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Day_Window, year, kYear)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_JZD_Bare, month, kMonth)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_JZD_Window, month, kMonth)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_JZD_Bare, year, kYear)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_JZD_Window, year, kYear)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_CPPH_Bare, month, kMonth)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_CPPH_Window, month, kMonth)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_CPPH_Bare, year, kYear)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_CPPH_Window, year, kYear)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_GZJS_Bare, month, kMonth)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_GZJS_Window, month, kMonth)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_GZJS_Bare, year, kYear)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_GZJS_Window, year, kYear)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_YearChartDrawn)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Day_Bare, month, kMonth)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(BM_Day_Window, month, kMonth)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(BM_Day_Bare, year, kYear)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(BM_Day_Window, year, kYear)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(BM_JZD_Bare, month, kMonth)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(BM_JZD_Window, month, kMonth)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(BM_JZD_Bare, year, kYear)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(BM_JZD_Window, year, kYear)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(BM_CPPH_Bare, month, kMonth)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(BM_CPPH_Window, month, kMonth)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(BM_CPPH_Bare, year, kYear)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(BM_CPPH_Window, year, kYear)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(BM_GZJS_Bare, month, kMonth)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(BM_GZJS_Window, month, kMonth)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(BM_GZJS_Bare, year, kYear)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(BM_GZJS_Window, year, kYear)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_YearChartDrawn)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();

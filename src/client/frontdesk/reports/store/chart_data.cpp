@@ -10,9 +10,10 @@ namespace lumo::client::reports {
 
 namespace {
 
+// The value as stored: the grid's text would only be parsed back into a number.
 QVariant cell(const ClientDataSet& rows, int row, int column)
 {
-    return column < 0 ? QVariant() : rows.data(rows.index(row, column), Qt::EditRole);
+    return column < 0 ? QVariant() : rows.data(rows.index(row, column), Qt::UserRole);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "client/frontdesk/reports/ui/group_panel.h"
 #include "client/frontdesk/reports/ui/report_chart.h"
 #include "client/frontdesk/tables/ui/grid_setup.h"
+#include "client/frontdesk/tables/ui/sum_footer.h"
 #include "client/masterdata/file_dialog.h"
 #include "client/masterdata/grid_output.h"
 #include "client/masterdata/multi_select.h"
@@ -337,10 +338,7 @@ void TFrmRptModal::refreshFooter()
         if (column == first) {
             text = QStringLiteral("合计");
         } else if (nameHas(rows.FieldDefAt(column).name, "JE")) {
-            double sum = 0;
-            for (int row = 0; row < rows.rowCount(); ++row)
-                sum += rows.data(rows.index(row, column), Qt::EditRole).toDouble();
-            text = formatNumber(sum, QStringLiteral("#,0.00"));
+            text = formatNumber(columnSum(rows, column), QStringLiteral("#,0.00"));
         }
         m_footerTexts.append(text);
     }
