@@ -23,6 +23,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 
 #include <benchmark/benchmark.h>
 
@@ -34,6 +35,9 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 using namespace lumo::client;
 namespace engine = lumo::server::engine;
@@ -114,10 +118,8 @@ void mixedEvening(ServerConnection& cn, const QStringList& group, Timings* t)
     timed(t ? &t->change : nullptr, [&] { changeTable(cn, {party, a, c}); });
     timed(t ? &t->merge : nullptr, [&] { mergeBills(cn, {b, second, c, party}); });
     timed(t ? &t->split : nullptr, [&] {
-        BillSplit split{b, party, QString(), cn.callValue(lumo::protocol::op::GetServerDateTime).toString(), {}};
-        split.newBill = newBillNumber(cn, split.openedAt);
-        splitBill(cn, split);
-        second = split.newBill;
+        const BillSplit split{b, party, QString(), cn.callValue(lumo::protocol::op::GetServerDateTime).toString(), {}};
+        second = splitBillNumbered(cn, split);
     });
     timed(t ? &t->dish : nullptr, [&] {
         const QCborArray rows =
@@ -243,6 +245,32 @@ void BM_EveningInProcess(benchmark::State& state)
 }
 BENCHMARK(BM_EveningInProcess)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
+struct CpuSeconds {
+    double processUser = 0;
+    double processSystem = 0;
+    double machineBusy = 0; // every core, every process: all but idle and I/O wait
+};
+
+CpuSeconds cpuNow()
+{
+    CpuSeconds now;
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    now.processUser = double(usage.ru_utime.tv_sec) + double(usage.ru_utime.tv_usec) / 1e6;
+    now.processSystem = double(usage.ru_stime.tv_sec) + double(usage.ru_stime.tv_usec) / 1e6;
+    QFile stat(QStringLiteral("/proc/stat"));
+    if (stat.open(QIODevice::ReadOnly)) {
+        // "cpu  user nice system idle iowait irq softirq steal guest ..." in clock ticks; guest
+        // time is counted in user already.
+        const QList<QByteArray> ticks = stat.readLine().simplified().split(' ');
+        double busy = 0;
+        for (const qsizetype i : {1, 2, 3, 6, 7, 8})
+            busy += ticks.value(i).toDouble();
+        now.machineBusy = busy / double(sysconf(_SC_CLK_TCK));
+    }
+    return now;
+}
+
 double percentile(std::vector<double> values, double p)
 {
     if (values.empty())
@@ -327,15 +355,23 @@ int loadRun(int seconds, int workstations, int paceMs)
     signedIn.arrive_and_wait();
     QElapsedTimer wall;
     wall.start();
+    const CpuSeconds cpuBefore = cpuNow();
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
     stop = true;
     for (std::thread& t : threads)
         t.join();
     const double elapsed = double(wall.elapsed()) / 1000;
+    const CpuSeconds cpuAfter = cpuNow();
 
     std::printf("load: %d workstations, %s, %.1f s, %d flows (%.1f flows/s), %d failures\n", workstations,
                 paceMs > 0 ? qPrintable(QStringLiteral("one evening each every %1 ms").arg(paceMs)) : "no pause",
                 elapsed, flows.load(), flows.load() / elapsed, failures.load());
+    // Where the time went: this process (workstations and server alike) against the whole machine.
+    std::printf("  cpu: this process %.1f s (user %.1f, system %.1f), the machine %.1f s busy of %.1f s on %d cores\n",
+                cpuAfter.processUser + cpuAfter.processSystem - cpuBefore.processUser - cpuBefore.processSystem,
+                cpuAfter.processUser - cpuBefore.processUser, cpuAfter.processSystem - cpuBefore.processSystem,
+                cpuAfter.machineBusy - cpuBefore.machineBusy, elapsed * std::thread::hardware_concurrency(),
+                int(std::thread::hardware_concurrency()));
     static const char* const names[] = {"open", "order",   "change", "merge",   "split",
                                         "dish", "reserve", "cancel", "checkout"};
     int n = 0;

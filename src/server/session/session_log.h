@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <deque>
 #include <functional>
 #include <mutex>
 
@@ -23,7 +24,8 @@ public:
 
 private:
     mutable std::mutex m_mutex;
-    QString m_text;
+    std::deque<QString> m_entries; // newest first
+    qsizetype m_length = 0;        // of the entries with their separators
     Listener m_listener;
 };
 

@@ -5,6 +5,7 @@
 #include "client/frontdesk/tables/store/reservations.h"
 #include "client/frontdesk/tables/store/states.h"
 #include "client/frontdesk/tables/store/table_moves.h"
+#include "client/session/bill_number.h"
 
 #include <QtTest>
 
@@ -56,6 +57,7 @@ private slots:
     void staleStatesAreRefused();
     void dishGoesToTheOpenBillNotAnOlderSettledOne();
     void takeAwayCancelledLeavesNothing();
+    void splitDrawsItsNumberOnlyWhenItSplits();
     void reservations_data();
     void reservations();
     void openingTakesUpTheBookingOnlyWhenItCommits();
@@ -324,6 +326,37 @@ void TestTableMoves::dishGoesToTheOpenBillNotAnOlderSettledOne()
     QCOMPARE(openTotal({older}), settledTotal);
     QCOMPARE(openTotal({current}), 30.0 + 10.0);
     QCOMPARE(openTotal({own}), 0.0);
+}
+
+// The number is drawn in the split's own transaction: a refused split leaves the counter alone, and
+// the number written by the server's statements is the one the client formats, also past four
+// digits.
+void TestTableMoves::splitDrawsItsNumberOnlyWhenItSplits()
+{
+    const QString at = m_fx->data().GetServerDateTime();
+    const QString key = QStringLiteral("CYKD") + at.left(4) + at.mid(5, 2);
+    for (const int counter : {0, 10000}) {
+        if (counter > 0)
+            runBatch(m_fx->cn(),
+                     {{QStringLiteral("update MaxBillNo set MaxNo = ? where TableName = ?"), {counter, key}}});
+        const QString alone = m_fx->openBill({QStringLiteral("D01")});
+        const QString expected = nextBillNo(m_fx->cn(), QStringLiteral("CY"), at, QStringLiteral("CYKD"), true);
+        QVERIFY_THROWS_EXCEPTION(BatchRefused,
+                                 splitBillNumbered(m_fx->cn(), {QStringLiteral("D01"), alone, {}, at, {}}));
+        QCOMPARE(nextBillNo(m_fx->cn(), QStringLiteral("CY"), at, QStringLiteral("CYKD"), true), expected);
+
+        const QString shared = m_fx->openBill({QStringLiteral("D04"), QStringLiteral("D05")});
+        m_fx->addLine(shared, QStringLiteral("D05"), 9);
+        const QString drawn = nextBillNo(m_fx->cn(), QStringLiteral("CY"), at, QStringLiteral("CYKD"), true);
+        QCOMPARE(splitBillNumbered(m_fx->cn(), {QStringLiteral("D05"), shared, {}, at, QStringLiteral("管理员")}),
+                 drawn);
+        QCOMPARE(drawn.size(), counter > 0 ? 13 : 12);
+        QCOMPARE(m_fx->text(QStringLiteral("select DJBH || '/' || MasterBH from CY_HouseTable where BH = 'D05'")),
+                 drawn + QStringLiteral("/D05"));
+        QCOMPARE(m_fx->number(QStringLiteral("select sum(DJ * SL * NSL) from CY_KD where DJBH = ?"), {drawn}), 9.0);
+        QCOMPARE(m_fx->text(QStringLiteral("select RQ from CY_KDZB where DJBH = ?"), {drawn}), at);
+        freeWorkTables();
+    }
 }
 
 void TestTableMoves::takeAwayCancelledLeavesNothing()

@@ -1,6 +1,7 @@
 #include "client/frontdesk/tables/store/table_moves.h"
 
 #include "client/frontdesk/tables/store/states.h"
+#include "client/session/bill_number.h"
 #include "client/session/provider_calls.h"
 #include "client/session/server_connection.h"
 
@@ -70,22 +71,42 @@ QList<BatchStatement> billMergeStatements(const BillMerge& m)
     };
 }
 
-QList<BatchStatement> billSplitStatements(const BillSplit& s)
+namespace {
+
+// The split's statements with the new bill's number written as `newBill` (SQL standing for one
+// value) bound to `newBillParams`; it is the first placeholder of each statement that names it.
+QList<BatchStatement> splitStatements(const BillSplit& s, const QString& newBill, const QVariantList& newBillParams)
 {
     const QString firstRemaining = QStringLiteral("(SELECT min(BH) FROM CY_HouseTable WHERE DJBH = ?)");
+    const auto numbered = [&](const QString& sql, const QVariantList& rest) {
+        return BatchStatement{sql.arg(newBill), newBillParams + rest};
+    };
     return {
         requireSourceUnchanged(s.table, s.billNo),
         requireCondition(kTablesOfBill + QStringLiteral(" > 1"), {s.billNo}, kNotLinkedReason),
-        {QStringLiteral("INSERT INTO CY_KDZB (DJBH, RQ, CTBH, JSR) VALUES (?, ?, ?, ?)"),
-         {s.newBill, s.openedAt, s.table, s.operatorName}},
-        {QStringLiteral("UPDATE CY_KD SET DJBH = ? WHERE DJBH = ? AND CTBH = ?"), {s.newBill, s.billNo, s.table}},
-        {QStringLiteral("UPDATE CY_HouseTable SET DJBH = ?, MasterBH = ? WHERE BH = ?"), {s.newBill, s.table, s.table}},
+        numbered(QStringLiteral("INSERT INTO CY_KDZB (DJBH, RQ, CTBH, JSR) VALUES (%1, ?, ?, ?)"),
+                 {s.openedAt, s.table, s.operatorName}),
+        numbered(QStringLiteral("UPDATE CY_KD SET DJBH = %1 WHERE DJBH = ? AND CTBH = ?"), {s.billNo, s.table}),
+        numbered(QStringLiteral("UPDATE CY_HouseTable SET DJBH = %1, MasterBH = ? WHERE BH = ?"), {s.table, s.table}),
         // The main table left: the tables that stay, and the old header, name the first of them.
         {QStringLiteral("UPDATE CY_HouseTable SET MasterBH = %1 WHERE DJBH = ? AND MasterBH = ?").arg(firstRemaining),
          {s.billNo, s.billNo, s.table}},
         {QStringLiteral("UPDATE CY_KDZB SET CTBH = %1 WHERE DJBH = ? AND CTBH = ?").arg(firstRemaining),
          {s.billNo, s.billNo, s.table}},
     };
+}
+
+} // namespace
+
+QList<BatchStatement> billSplitStatements(const BillSplit& s)
+{
+    return splitStatements(s, QStringLiteral("?"), {s.newBill});
+}
+
+QList<BatchStatement> numberedSplitStatements(const BillSplit& s)
+{
+    const BillNumberDraw number = billNumberDraw(QStringLiteral("CY"), s.openedAt, QStringLiteral("CYKD"));
+    return QList<BatchStatement>{number.draw} + splitStatements(s, number.numberSql, number.numberParams);
 }
 
 QList<BatchStatement> dishTransferStatements(const DishTransfer& t)
@@ -115,6 +136,12 @@ void mergeBills(ServerConnection& connection, const BillMerge& merge)
 void splitBill(ServerConnection& connection, const BillSplit& split)
 {
     runBatch(connection, billSplitStatements(split));
+}
+
+QString splitBillNumbered(ServerConnection& connection, const BillSplit& split)
+{
+    return drawnBillNo(QStringLiteral("CY"), split.openedAt, QStringLiteral("CYKD"),
+                       runBatch(connection, numberedSplitStatements(split)));
 }
 
 QString transferDish(ServerConnection& connection, const DishTransfer& transfer)

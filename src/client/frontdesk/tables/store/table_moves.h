@@ -50,6 +50,9 @@ struct BillSplit {
     QString operatorName;
 };
 QList<BatchStatement> billSplitStatements(const BillSplit& split);
+// The same split with the new bill's number drawn in its own transaction (`newBill` unused), so
+// that a refused split draws no number: the counter's statement first, then the split's.
+QList<BatchStatement> numberedSplitStatements(const BillSplit& split);
 
 // "菜品转台": one saved line of an open bill goes to the open bill of another occupied table, the
 // one that table carries now. The line keeps the table it was served at.
@@ -64,6 +67,8 @@ QList<BatchStatement> dishTransferStatements(const DishTransfer& transfer);
 void changeTable(ServerConnection& connection, const TableChange& change);
 void mergeBills(ServerConnection& connection, const BillMerge& merge);
 void splitBill(ServerConnection& connection, const BillSplit& split);
+// Splits under a new number of `split.openedAt`'s month, drawn with the split; returns it.
+QString splitBillNumbered(ServerConnection& connection, const BillSplit& split);
 // The bill the dish went to.
 QString transferDish(ServerConnection& connection, const DishTransfer& transfer);
 

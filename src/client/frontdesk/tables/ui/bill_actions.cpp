@@ -184,10 +184,10 @@ TableActionResult Action_Cust_CF(QWidget* owner, TData& data, const std::optiona
                                      QStringLiteral("确认把【") + tile->bh +
                                          QStringLiteral("】拆分账单，单独结账吗？")) != QMessageBox::Yes)
                 return {};
-            BillSplit split{tile->bh, tile->djbh, QString(), data.GetServerDateTime(), settings().CurrentUserName};
-            split.newBill = newBillNumber(data.cn(), split.openedAt);
-            splitBill(data.cn(), split);
-            return {true, split.newBill, {tile->bh}, tile->bh};
+            const BillSplit split{tile->bh, tile->djbh, QString(), data.GetServerDateTime(),
+                                  settings().CurrentUserName};
+            const QString newBill = splitBillNumbered(data.cn(), split);
+            return {true, newBill, {tile->bh}, tile->bh};
         },
         QStringLiteral("拆分账单失败！"));
 }
