@@ -53,30 +53,13 @@ void writeMap(QCborStreamWriter& writer, QIODevice& out, const QCborMap& map, bo
 
 } // namespace
 
-namespace {
-
-// Room for a frame: its encoded items plus a margin for the rest, so that the writer seldom
-// has to grow the frame as it goes.
-qsizetype frameCapacity(const QCborMap& message)
-{
-    constexpr qsizetype kMargin = 1024;
-    qsizetype encoded = 0;
-    const QCborValue result = message.value(key::Result);
-    if (result.isMap()) {
-        for (const QCborValue& value : {result[key::Rows], result[key::Fields]}) {
-            if (isEncodedItem(value))
-                encoded += value.taggedValue().toByteArray().size();
-        }
-    }
-    return kMargin + encoded;
-}
-
-} // namespace
-
 QByteArray encodeFrame(const QCborMap& message)
 {
+    // Room for the heads and small values, so that the writer seldom grows the frame as it goes;
+    // encoded rows, copied in one piece, grow it at most once.
+    constexpr qsizetype kRoom = 1024;
     QByteArray frame(4, Qt::Uninitialized);
-    frame.reserve(frameCapacity(message));
+    frame.reserve(kRoom);
     {
         QBuffer out(&frame);
         out.open(QIODevice::WriteOnly | QIODevice::Append);
