@@ -184,5 +184,7 @@ BENCHMARK(BM_SaveReceipt200_InProcess)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveReceipt200_Session)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AuditReceipt200_InProcess)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AuditReceipt200_Session)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StockQtyAndAvgPrice_InProcess)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_StockQtyAndAvgPrice_Session)->Unit(benchmark::kMicrosecond);
+// CPU of the whole process (client and server threads) beside the wall time: a shared machine's
+// load blurs the wall time of so short a call.
+BENCHMARK(BM_StockQtyAndAvgPrice_InProcess)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_StockQtyAndAvgPrice_Session)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();

@@ -2,6 +2,7 @@
 // list's first packet and the daily takings query, each through a session and in-process.
 #include "large_account_set.h"
 
+#include "client/session/provider_calls.h"
 #include "common/protocol.h"
 #include "server/engine/connection.h"
 
@@ -30,17 +31,18 @@ const QString kTakingsIndexed = QStringLiteral(
     "select substr(RQ, 1, 10) as cRQ, sum(JE) as cJE, sum(YSJE) as cYSJE from CY_KDZB where RQ >= ? and RQ < "
     "date(?, '+1 day') group by substr(RQ, 1, 10)");
 
+// As the client takes a first packet: its rows decoded into values (as the in-process reference
+// reads each row), the cursor let go without waiting for the answer.
 void firstPacketThroughSession(benchmark::State& state, const QString& provider, const QString& commandText)
 {
     auto& client = *largeAccountSet().client;
     for (auto _ : state) {
-        QCborMap opened = args({{QStringLiteral("provider"), provider}, {QStringLiteral("packetRecords"), 50}});
-        if (!commandText.isEmpty())
-            opened.insert(QStringLiteral("commandText"), commandText);
-        const QCborMap result = client.call(op::Open, opened);
-        if (result.value(QStringLiteral("rows")).toArray().size() != 50)
+        const lumo::client::OpenResult opened = lumo::client::openProvider(client, {provider, commandText, {}, 50});
+        const QList<QVariantList> rows = opened.rows.toList();
+        benchmark::DoNotOptimize(rows);
+        if (rows.size() != 50)
             state.SkipWithError("no full packet");
-        client.call(op::Close, args({{QStringLiteral("cursor"), result.value(QStringLiteral("cursor"))}}));
+        lumo::client::releaseCursor(client, opened.cursor);
     }
 }
 

@@ -12,16 +12,16 @@ namespace lumo::protocol {
 
 namespace {
 
-// Marks encoded rows inside a reply under construction; never written to the wire as such.
-constexpr auto kEncodedRowsTag = QCborTag(0x4c756d6f);
+// Marks an encoded item inside a reply under construction; never written to the wire as such.
+constexpr auto kEncodedItemTag = QCborTag(0x4c756d6f);
 
-bool isEncodedRows(const QCborValue& value)
+bool isEncodedItem(const QCborValue& value)
 {
-    return value.isTag() && value.tag() == kEncodedRowsTag && value.taggedValue().isByteArray();
+    return value.isTag() && value.tag() == kEncodedItemTag && value.taggedValue().isByteArray();
 }
 
-// Writes `map` as QCborValue::toCbor would, with encoded rows copied in where the result's
-// "rows" holds them (the only place a reply carries them). The maps' heads are written here,
+// Writes `map` as QCborValue::toCbor would, with encoded items copied in where the result's
+// "rows" or "fields" hold them (the only places a reply carries them). The maps' heads are written here,
 // so the writer only ever sees whole items.
 void writeMap(QCborStreamWriter& writer, QIODevice& out, const QCborMap& map, bool isReply)
 {
@@ -39,7 +39,8 @@ void writeMap(QCborStreamWriter& writer, QIODevice& out, const QCborMap& map, bo
             out.write(head);
             for (auto r = result.constBegin(); r != result.constEnd(); ++r) {
                 r.key().toCbor(writer);
-                if (r.key() == QCborValue(key::Rows) && isEncodedRows(r.value()))
+                const bool mayBeEncoded = r.key() == QCborValue(key::Rows) || r.key() == QCborValue(key::Fields);
+                if (mayBeEncoded && isEncodedItem(r.value()))
                     out.write(r.value().taggedValue().toByteArray());
                 else
                     r.value().toCbor(writer);
@@ -54,7 +55,11 @@ void writeMap(QCborStreamWriter& writer, QIODevice& out, const QCborMap& map, bo
 
 QByteArray encodeFrame(const QCborMap& message)
 {
+    // Room for the heads and small values, so that the writer seldom grows the frame as it goes;
+    // encoded rows, copied in one piece, grow it at most once.
+    constexpr qsizetype kRoom = 1024;
     QByteArray frame(4, Qt::Uninitialized);
+    frame.reserve(kRoom);
     {
         QBuffer out(&frame);
         out.open(QIODevice::WriteOnly | QIODevice::Append);
@@ -78,9 +83,14 @@ void appendCborHead(QByteArray* out, quint8 major, quint64 value)
         out->append(char((value >> (8 * i)) & 0xff));
 }
 
+QCborValue encodedItem(QByteArray cbor)
+{
+    return QCborValue(kEncodedItemTag, QCborValue(std::move(cbor)));
+}
+
 QCborValue encodedRows(QByteArray cbor)
 {
-    return QCborValue(kEncodedRowsTag, QCborValue(std::move(cbor)));
+    return encodedItem(std::move(cbor));
 }
 
 bool decodeFrameBody(const QByteArray& body, QCborValue* value, QString* problem)

@@ -10,8 +10,10 @@ namespace lumo::protocol {
 // A frame on the wire: 4-byte big-endian length, then that many bytes of CBOR.
 QByteArray encodeFrame(const QCborMap& message);
 
-// Rows already written as CBOR (one array of row arrays), for a result's "rows": encodeFrame
-// copies them into the frame as they are instead of building them as values first.
+// A value of a reply's result already written as CBOR (one whole item: the rows, a field
+// list): encodeFrame copies it into the frame as it is instead of building it as values first.
+QCborValue encodedItem(QByteArray cbor);
+// The rows of a result (one array of row arrays) as an encoded item.
 QCborValue encodedRows(QByteArray cbor);
 
 // Appends a CBOR head (major type 0-7 and its argument) in the shortest form, as every CBOR

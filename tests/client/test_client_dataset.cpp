@@ -25,6 +25,17 @@ QString mcOnServer(ServerConnection& connection, int id)
     return rows.isEmpty() ? QString() : rows.at(0).toArray().at(0).toString();
 }
 
+// Points a dataset at a statement of the temporary provider, ready to open.
+void aim(ClientDataSet& dataSet, ServerConnection& connection, const QString& sql, const QVariantList& params,
+         int packetRecords = -1)
+{
+    dataSet.SetRemoteServer(&connection);
+    dataSet.SetProviderName(QStringLiteral("pTmp"));
+    dataSet.SetCommandText(sql);
+    dataSet.SetParams(params);
+    dataSet.SetPacketRecords(packetRecords);
+}
+
 } // namespace
 
 class TestClientDataSet : public QObject {
@@ -47,6 +58,9 @@ private slots:
     void formatsShapeDisplayAndEditText();
     void filterIndexAndLocate();
     void savedEventsCanBeRestored();
+    void cursorsLetGoWithoutWaitingNeverPileUp();
+    void fieldTypesFollowEachOpensFirstRow();
+    void rowsReadLaterKeepTheirValuesAndEdits();
 
 private:
     std::unique_ptr<lumo::test::TestServer> m_server;
@@ -425,4 +439,98 @@ void TestClientDataSet::savedEventsCanBeRestored()
 }
 
 QTEST_GUILESS_MAIN(TestClientDataSet)
+// A dataset closed before its last packet lets its cursor go without waiting for the answer;
+// one-row results keep no cursor at all. Neither may push a live cursor out (the server drops
+// the oldest past its limit), and the answers nobody waited for must not be taken for others.
+void TestClientDataSet::cursorsLetGoWithoutWaitingNeverPileUp()
+{
+    m_tester.reset();
+    m_ds->Open();
+    QCOMPARE(m_ds->RecordCount(), 50);
+    constexpr int kMoreThanTheLimit = 80; // the server keeps 64 cursors per session
+    for (int i = 0; i < kMoreThanTheLimit; ++i) {
+        ClientDataSet partial(QStringLiteral("Partial"));
+        aim(partial, *m_cn, QStringLiteral("select ID from DQ where ID > ? order by ID"), {1000 + i}, 5);
+        partial.Open();
+        QCOMPARE(partial.FieldByName(QStringLiteral("ID")).AsInteger(), 1001 + i);
+        partial.Close();
+
+        ClientDataSet oneRow(QStringLiteral("OneRow"));
+        aim(oneRow, *m_cn, QStringLiteral("select MC from DQ where ID = ?"), {1001 + i}, 1);
+        oneRow.Open();
+        QCOMPARE(oneRow.FieldByName(QStringLiteral("MC")).AsString(), QStringLiteral("地区%1").arg(1 + i));
+        QVERIFY(oneRow.AllFetched());
+        oneRow.Close();
+        QCOMPARE(mcOnServer(*m_cn, 1002 + i), QStringLiteral("地区%1").arg(2 + i));
+    }
+    m_ds->FetchAll();
+    QCOMPARE(m_ds->RecordCount(), 120);
+
+    // Closing twice, or a cursor the server already closed, stays harmless; reopening works.
+    m_ds->Close();
+    m_ds->Close();
+    m_cn->post(lumo::protocol::op::Close, args({{QStringLiteral("cursor"), 1}}));
+    m_cn->post(lumo::protocol::op::Close, args({{QStringLiteral("cursor"), -7}}));
+    m_ds->Open();
+    m_ds->FetchAll();
+    QCOMPARE(m_ds->RecordCount(), 120);
+}
+
+// Statements opened again are described from what the server kept, yet a column without a
+// declared type still takes its type from each result's first row.
+void TestClientDataSet::fieldTypesFollowEachOpensFirstRow()
+{
+    m_tester.reset();
+    const struct {
+        QVariant param;
+        FieldType type;
+    } cases[] = {
+        {42, FieldType::Integer},         {QStringLiteral("四十二"), FieldType::String},
+        {4.5, FieldType::Float},          {42, FieldType::Integer},
+        {QVariant(), FieldType::Unknown},
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& c : cases) {
+            ClientDataSet ds(QStringLiteral("Typed"));
+            aim(ds, *m_cn, QStringLiteral("select ? as V, MC from DQ where ID = 1001"), {c.param});
+            ds.Open();
+            QCOMPARE(ds.FieldDefAt(0).type, c.type);
+            QCOMPARE(ds.FieldDefAt(1).type, FieldType::String);
+            QCOMPARE(ds.Fields(0).Value().toString(), c.param.toString());
+        }
+    }
+    // No row at all: the declared types only.
+    ClientDataSet empty(QStringLiteral("Empty"));
+    aim(empty, *m_cn, QStringLiteral("select ? as V, MC from DQ where ID = -1"), {42});
+    empty.Open();
+    QVERIFY(empty.IsEmpty());
+    QCOMPARE(empty.FieldDefAt(0).type, FieldType::Unknown);
+    QCOMPARE(empty.FieldDefAt(1).type, FieldType::String);
+}
+
+// Rows kept undecoded until read give the values an eager read gives, in any order of reading,
+// and an edit of a row nobody had read yet logs its fetched values as the original.
+void TestClientDataSet::rowsReadLaterKeepTheirValuesAndEdits()
+{
+    m_ds->SetPacketRecords(-1);
+    m_ds->Open();
+    QCOMPARE(m_ds->RecordCount(), 120);
+    m_ds->SetRecNo(100);
+    QCOMPARE(m_ds->FieldByName(QStringLiteral("MC")).AsString(), QStringLiteral("地区100"));
+    QCOMPARE(m_ds->data(m_ds->index(6, m_ds->FieldIndex(QStringLiteral("ID"))), Qt::UserRole), QVariant(qint64(1007)));
+    QCOMPARE(m_ds->Lookup(QStringLiteral("ID"), {1050}, QStringLiteral("MC")), QVariant(QStringLiteral("地区50")));
+
+    m_ds->SetRecNo(80);
+    m_ds->Edit();
+    m_ds->FieldByName(QStringLiteral("MC")).SetValue(QStringLiteral("改过"));
+    m_ds->Post();
+    QCOMPARE(m_ds->FieldByName(QStringLiteral("MC")).OldValue(), QVariant(QStringLiteral("地区80")));
+    QCOMPARE(m_ds->ApplyUpdates(0), 0);
+    QCOMPARE(mcOnServer(*m_other, 1080), QStringLiteral("改过"));
+
+    m_ds->SetIndexFieldNames(QStringLiteral("MC"));
+    m_ds->First();
+    QCOMPARE(m_ds->FieldByName(QStringLiteral("MC")).AsString(), QStringLiteral("地区1"));
+}
+
 #include "test_client_dataset.moc"

@@ -8,7 +8,7 @@ void ChangeLog::recordEdit(RowData* row)
 {
     if (row->status != UpdateStatus::Unmodified)
         return;
-    m_entries.push_back({UpdateKind::Modify, row, row->values});
+    m_entries.push_back({UpdateKind::Modify, row, row->values()});
     row->status = UpdateStatus::Modified;
 }
 
@@ -21,7 +21,7 @@ void ChangeLog::recordInsert(RowData* row)
 void ChangeLog::recordDelete(RowData* row)
 {
     const auto it = std::find_if(m_entries.begin(), m_entries.end(), [row](const Entry& e) { return e.row == row; });
-    QVariantList original = row->values;
+    QVariantList original = row->values();
     if (it != m_entries.end()) {
         const bool inserted = it->kind == UpdateKind::Insert;
         original = it->original;
@@ -41,7 +41,7 @@ const ChangeLog::Entry* ChangeLog::find(const RowData* row) const
 QVariantList ChangeLog::originalOf(const RowData* row) const
 {
     const Entry* entry = find(row);
-    return entry ? entry->original : row->values;
+    return entry ? entry->original : row->values();
 }
 
 bool ChangeLog::revert(RowData* row)
@@ -51,7 +51,7 @@ bool ChangeLog::revert(RowData* row)
         return true;
     const bool inserted = it->kind == UpdateKind::Insert;
     if (!inserted)
-        row->values = it->original;
+        row->values() = it->original;
     row->status = UpdateStatus::Unmodified;
     m_entries.erase(it);
     return !inserted;

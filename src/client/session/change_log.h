@@ -1,18 +1,53 @@
 #pragma once
 
 #include "client/session/dataset_events.h"
+#include "client/session/wire_rows.h"
 
 #include <QVariantList>
 
+#include <memory>
 #include <vector>
 
 namespace lumo::client {
 
 // One row of a client dataset: its values (calculated fields included) and where it stands
-// in the change log.
-struct RowData {
-    QVariantList values;
+// in the change log. A fetched row of a dataset with nothing to compute or filter on arrival
+// stays undecoded in its packet until its values are first read: a grid of 100,000 rows
+// decodes the few it shows.
+class RowData {
+public:
+    RowData() = default;
+    RowData(std::shared_ptr<const WirePacket> packet, qsizetype offset)
+        : m_packet(std::move(packet))
+        , m_offset(offset)
+    {
+    }
+
+    QVariantList& values()
+    {
+        decode();
+        return m_values;
+    }
+    const QVariantList& values() const
+    {
+        decode();
+        return m_values;
+    }
+
     UpdateStatus status = UpdateStatus::Unmodified;
+
+private:
+    void decode() const
+    {
+        if (m_packet) {
+            m_values = m_packet->rows.decodeRowAt(m_offset, m_packet->columns, m_packet->width);
+            m_packet.reset();
+        }
+    }
+
+    mutable QVariantList m_values;
+    mutable std::shared_ptr<const WirePacket> m_packet; // until decoded
+    qsizetype m_offset = 0;
 };
 
 // The changes a dataset holds since it was fetched or last applied, in the order they were

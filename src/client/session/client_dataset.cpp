@@ -3,6 +3,8 @@
 #include "client/session/dataset_error.h"
 #include "client/session/server_connection.h"
 
+#include <algorithm>
+
 namespace lumo::client {
 
 namespace {
@@ -139,29 +141,37 @@ void ClientDataSet::buildFields(const QList<WireField>& wireFields)
     }
 }
 
+bool ClientDataSet::decodesOnArrival() const
+{
+    if (m_filtered)
+        return true;
+    return std::any_of(m_fields.begin(), m_fields.end(), [](const FieldDef& def) { return def.isCalculated(); });
+}
+
 std::vector<std::unique_ptr<RowData>> ClientDataSet::rowsFromWire(const WireRows& wireRows) const
 {
-    QList<WireColumn> columns;
-    columns.reserve(m_wireToField.size());
+    auto packet = std::make_shared<WirePacket>();
+    packet->rows = wireRows;
+    packet->width = static_cast<qsizetype>(m_fields.size());
+    packet->columns.reserve(m_wireToField.size());
     for (const int field : std::as_const(m_wireToField))
-        columns.append({field, m_fields[static_cast<std::size_t>(field)].type});
-    QList<QVariantList> decoded = wireRows.decode(columns, static_cast<qsizetype>(m_fields.size()));
+        packet->columns.append({field, m_fields[static_cast<std::size_t>(field)].type});
     std::vector<std::unique_ptr<RowData>> rows;
-    rows.reserve(static_cast<std::size_t>(decoded.size()));
-    for (QVariantList& values : decoded) {
-        auto row = std::make_unique<RowData>();
-        row->values = std::move(values);
-        rows.push_back(std::move(row));
-    }
+    rows.reserve(static_cast<std::size_t>(wireRows.size()));
+    for (const qsizetype offset : wireRows.rowOffsets())
+        rows.push_back(std::make_unique<RowData>(packet, offset));
     return rows;
 }
 
 void ClientDataSet::appendWireRows(const WireRows& wireRows)
 {
+    const bool decodeNow = decodesOnArrival();
     QList<RowData*> accepted;
+    accepted.reserve(wireRows.size());
     for (std::unique_ptr<RowData>& row : rowsFromWire(wireRows)) {
-        calculate(row->values);
-        if (accepts(row->values))
+        if (decodeNow)
+            calculate(row->values());
+        if (!decodeNow || accepts(row->values()))
             accepted.append(row.get());
         m_rows.push_back(std::move(row));
     }
@@ -218,8 +228,10 @@ void ClientDataSet::loadFromServer()
     m_fetched = result.rows.size();
     m_eof = result.eof || m_cursor == 0;
     m_state = DataSetState::Browse;
+    const bool decodeNow = decodesOnArrival();
     for (std::unique_ptr<RowData>& row : rowsFromWire(result.rows)) {
-        calculate(row->values);
+        if (decodeNow)
+            calculate(row->values());
         m_rows.push_back(std::move(row));
     }
     endReset();
@@ -246,13 +258,9 @@ void ClientDataSet::Open()
 
 void ClientDataSet::closeCursor()
 {
-    if (m_cursor != 0 && !cursorLost() && m_connection->isConnected()) {
-        try {
-            releaseCursor(*m_connection, m_cursor);
-        } catch (const ServerError&) {
-            // The server forgets cursors with the session anyway.
-        }
-    }
+    // A cursor of an earlier session went with it; the server forgets the rest with the session.
+    if (m_cursor != 0 && !cursorLost())
+        releaseCursor(*m_connection, m_cursor);
     m_cursor = 0;
     m_eof = true;
 }
@@ -367,7 +375,7 @@ const QVariantList& ClientDataSet::readValues() const
     if (m_state == DataSetState::Edit || m_state == DataSetState::Insert)
         return m_buffer;
     if (m_current >= 0 && m_current < m_view.size())
-        return m_view.at(m_current)->values;
+        return m_view.at(m_current)->values();
     return emptyValues();
 }
 
@@ -568,7 +576,7 @@ QVariant ClientDataSet::data(const QModelIndex& index, int role) const
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return QVariant();
     const bool editing = index.row() == m_current && (m_state == DataSetState::Edit || m_state == DataSetState::Insert);
-    const QVariantList& values = editing ? m_buffer : m_view.at(index.row())->values;
+    const QVariantList& values = editing ? m_buffer : m_view.at(index.row())->values();
     const int column = index.column();
     const FieldDef& def = m_fields.at(static_cast<std::size_t>(column));
     const QVariant value = column < values.size() ? values.at(column) : QVariant();

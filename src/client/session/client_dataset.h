@@ -178,8 +178,10 @@ private:
     OpenRequest openRequest(int packetRecords) const;
     void buildFields(const QList<WireField>& wireFields);
     void appendWireRows(const WireRows& wireRows);
-    // Decoded into rows of this dataset's fields; calculated fields are left empty.
+    // Rows of this dataset's fields, each decoded when first read; calculated fields are left empty.
     std::vector<std::unique_ptr<RowData>> rowsFromWire(const WireRows& wireRows) const;
+    // Rows must be decoded as they arrive when fields are calculated or a filter reads them.
+    bool decodesOnArrival() const;
     void calculate(QVariantList& values);
     bool accepts(const QVariantList& values);
     void rebuildView();

@@ -69,7 +69,7 @@ void ClientDataSet::Edit()
         return;
     }
     fire(m_events.BeforeEdit, *this);
-    withErrorHandler(m_events.OnEditError, *this, [this] { m_buffer = m_view.at(m_current)->values; });
+    withErrorHandler(m_events.OnEditError, *this, [this] { m_buffer = m_view.at(m_current)->values(); });
     setState(DataSetState::Edit);
     fire(m_events.AfterEdit, *this);
 }
@@ -91,7 +91,7 @@ void ClientDataSet::startInsert(bool append)
     fire(m_events.BeforeInsert, *this);
     fire(m_events.BeforeScroll, *this);
     auto row = std::make_unique<RowData>();
-    row->values = QVariantList(static_cast<qsizetype>(m_fields.size()));
+    row->values() = QVariantList(static_cast<qsizetype>(m_fields.size()));
     const int position = append || m_current < 0 ? static_cast<int>(m_view.size()) : m_current;
     // The storage gets the row at the same place, so that rebuilding the view (apply, filter)
     // leaves an inserted row where it was inserted.
@@ -106,7 +106,7 @@ void ClientDataSet::startInsert(bool append)
     m_pendingInsert = row.get();
     m_rows.insert(place, std::move(row));
     m_current = position;
-    m_buffer = m_pendingInsert->values;
+    m_buffer = m_pendingInsert->values();
     m_state = DataSetState::Insert;
     endInsertRows();
     m_bof_flag = m_eof_flag = false;
@@ -145,12 +145,12 @@ void ClientDataSet::Post()
     } else {
         bool changed = false;
         for (qsizetype i = 0; i < m_buffer.size() && !changed; ++i)
-            changed =
-                !m_fields[static_cast<std::size_t>(i)].isCalculated() && !sameValue(m_buffer.at(i), row->values.at(i));
+            changed = !m_fields[static_cast<std::size_t>(i)].isCalculated() &&
+                      !sameValue(m_buffer.at(i), row->values().at(i));
         if (changed)
             m_log.recordEdit(row);
     }
-    row->values = m_buffer;
+    row->values() = m_buffer;
     m_buffer.clear();
     m_state = DataSetState::Browse;
     if (m_filtered || !m_indexFieldNames.isEmpty() || !m_indexName.isEmpty())
@@ -242,7 +242,7 @@ void ClientDataSet::CancelUpdates()
     for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
         if (it->kind == UpdateKind::Delete) {
             auto row = std::make_unique<RowData>();
-            row->values = it->original;
+            row->values() = it->original;
             m_rows.push_back(std::move(row));
         } else if (it->row) {
             if (!m_log.revert(it->row))
@@ -264,7 +264,7 @@ void ClientDataSet::RevertRecord()
         return;
     RowData* row = m_view.at(m_current);
     if (m_log.revert(row)) {
-        calculate(row->values);
+        calculate(row->values());
         emitRowChanged(m_current);
     } else {
         dropRow(row);
@@ -291,7 +291,7 @@ QList<RowChange> ClientDataSet::changesForApply(std::vector<const ChangeLog::Ent
                 continue;
             const auto at = static_cast<qsizetype>(i);
             const QVariant original = at < entry.original.size() ? entry.original.at(at) : QVariant();
-            const QVariant current = entry.row ? entry.row->values.at(at) : QVariant();
+            const QVariant current = entry.row ? entry.row->values().at(at) : QVariant();
             if (entry.kind != UpdateKind::Insert)
                 change.oldValues.insert(def.name, original);
             if (entry.kind == UpdateKind::Modify && !sameValue(original, current))
@@ -367,8 +367,8 @@ void ClientDataSet::RefreshRecord()
     RowData* row = m_view.at(m_current);
     if (const std::optional<QVariantList> server = readServerRow(m_log.originalOf(row))) {
         if (row->status == UpdateStatus::Unmodified) {
-            row->values = *server;
-            calculate(row->values);
+            row->values() = *server;
+            calculate(row->values());
             emitRowChanged(m_current);
         }
     }
@@ -413,9 +413,10 @@ int ClientDataSet::ApplyUpdates(int maxErrors)
             for (auto it = refreshed.values.constBegin(); it != refreshed.values.constEnd(); ++it) {
                 const int field = FieldIndex(it.key());
                 if (field >= 0 && !m_fields[static_cast<std::size_t>(field)].isCalculated())
-                    row->values[field] = coerceToFieldType(it.value(), m_fields[static_cast<std::size_t>(field)].type);
+                    row->values()[field] =
+                        coerceToFieldType(it.value(), m_fields[static_cast<std::size_t>(field)].type);
             }
-            calculate(row->values);
+            calculate(row->values());
         }
         for (qsizetype i = static_cast<qsizetype>(entries.size()) - 1; i >= 0; --i) {
             if (failed.contains(i))
@@ -449,7 +450,7 @@ int ClientDataSet::ApplyUpdates(int maxErrors)
             const auto f = static_cast<qsizetype>(i);
             error.fields.append(def.name);
             error.oldValues.append(entry.original.value(f));
-            error.newValues.append(entry.row ? entry.row->values.at(f) : QVariant());
+            error.newValues.append(entry.row ? entry.row->values().at(f) : QVariant());
         }
         if (!m_events.OnReconcileError) {
             if (unhandled.isEmpty())
@@ -487,10 +488,10 @@ int ClientDataSet::ApplyUpdates(int maxErrors)
             if (row) {
                 for (qsizetype i = 0; i < error.fields.size(); ++i) {
                     const int field = FieldIndex(error.fields.at(i));
-                    row->values[field] =
+                    row->values()[field] =
                         coerceToFieldType(error.newValues.value(i), m_fields[static_cast<std::size_t>(field)].type);
                 }
-                calculate(row->values);
+                calculate(row->values());
             }
             break;
         case ReconcileAction::Cancel:
@@ -509,16 +510,16 @@ int ClientDataSet::ApplyUpdates(int maxErrors)
                 if (d >= 0)
                     m_log.forgetAt(static_cast<std::size_t>(d));
                 auto back = std::make_unique<RowData>();
-                back->values = entry.original;
+                back->values() = entry.original;
                 row = back.get();
                 m_rows.push_back(std::move(back));
             }
             if (row && action == ReconcileAction::Refresh) {
                 if (const auto server = readServerRow(entry.original))
-                    row->values = *server;
+                    row->values() = *server;
             }
             if (row)
-                calculate(row->values);
+                calculate(row->values());
             break;
         }
         case ReconcileAction::Merge: {
@@ -528,18 +529,18 @@ int ClientDataSet::ApplyUpdates(int maxErrors)
             if (row && entry.kind == UpdateKind::Modify) {
                 QVariantList merged = *server;
                 for (qsizetype i = 0; i < merged.size(); ++i) {
-                    if (!sameValue(row->values.at(i), entry.original.value(i)))
-                        merged[i] = row->values.at(i);
+                    if (!sameValue(row->values().at(i), entry.original.value(i)))
+                        merged[i] = row->values().at(i);
                 }
                 m_log.replaceOriginal(row, *server);
-                row->values = merged;
-                calculate(row->values);
+                row->values() = merged;
+                calculate(row->values());
             } else if (!row) {
                 const qsizetype d = findDeleted(entry.original);
                 if (d >= 0) {
                     m_log.forgetAt(static_cast<std::size_t>(d));
                     auto ghost = std::make_unique<RowData>();
-                    ghost->values = *server;
+                    ghost->values() = *server;
                     m_log.recordDelete(ghost.get());
                 }
             }

@@ -65,7 +65,8 @@ void ClientDataSet::sortView(QList<RowData*>& view) const
         return;
     std::stable_sort(view.begin(), view.end(), [&keys](const RowData* a, const RowData* b) {
         for (const Key& key : keys) {
-            const int c = compareValues(a->values.value(key.field), b->values.value(key.field), key.caseInsensitive);
+            const int c =
+                compareValues(a->values().value(key.field), b->values().value(key.field), key.caseInsensitive);
             if (c != 0)
                 return key.descending ? c > 0 : c < 0;
         }
@@ -77,7 +78,7 @@ void ClientDataSet::rebuildView()
 {
     QList<RowData*> view;
     for (const std::unique_ptr<RowData>& row : m_rows) {
-        if (row.get() == m_pendingInsert || accepts(row->values))
+        if (row.get() == m_pendingInsert || !m_filtered || accepts(row->values()))
             view.append(row.get());
     }
     sortView(view);
@@ -187,7 +188,7 @@ bool ClientDataSet::rowMatches(const RowData* row, const QList<int>& fields, con
 {
     const bool caseInsensitive = options.testFlag(LocateOption::CaseInsensitive);
     for (qsizetype i = 0; i < fields.size(); ++i) {
-        const QVariant have = row->values.value(fields.at(i));
+        const QVariant have = row->values().value(fields.at(i));
         const QVariant want = values.value(i);
         if (have.isNull() || want.isNull()) {
             if (have.isNull() != want.isNull())
@@ -235,10 +236,10 @@ QVariant ClientDataSet::Lookup(const QString& keyFields, const QVariantList& key
         if (!rowMatches(row, keys, keyValues, {}))
             continue;
         if (results.size() == 1)
-            return row->values.value(results.first());
+            return row->values().value(results.first());
         QVariantList values;
         for (const int f : results)
-            values.append(row->values.value(f));
+            values.append(row->values().value(f));
         return values;
     }
     return QVariant();

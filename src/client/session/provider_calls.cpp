@@ -105,7 +105,7 @@ void releaseCursor(ServerConnection& connection, qint64 cursor)
 {
     QCborMap args;
     args.insert(key::Cursor, cursor);
-    connection.call(protocol::op::Close, args);
+    connection.post(protocol::op::Close, args);
 }
 
 OpenResult openFirstPacket(ServerConnection& connection, const OpenRequest& request)

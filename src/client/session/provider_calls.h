@@ -77,7 +77,7 @@ struct ApplyResult {
 OpenResult openProvider(ServerConnection& connection, const OpenRequest& request);
 // The next `count` rows of an open cursor (-1 all); the server closes it at the end.
 FetchResult fetchRows(ServerConnection& connection, qint64 cursor, qint64 count);
-// Lets the server forget a cursor the caller will not read to the end.
+// Lets the server forget a cursor the caller will not read to the end; waits for no answer.
 void releaseCursor(ServerConnection& connection, qint64 cursor);
 // Opens, keeps the first packet and leaves nothing open on the server.
 OpenResult openFirstPacket(ServerConnection& connection, const OpenRequest& request);

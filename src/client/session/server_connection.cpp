@@ -211,6 +211,14 @@ QCborMap ServerConnection::callOnce(const QString& op, const QCborMap& args, Wir
     return reply.value(key::Result).toMap();
 }
 
+void ServerConnection::post(const QString& op, const QCborMap& args)
+{
+    if (!isConnected())
+        return;
+    m_socket->write(protocol::encodeFrame(protocol::encodeRequest(m_nextId++, op, args)));
+    m_socket->flush();
+}
+
 QCborValue ServerConnection::callValue(const QString& op, const QCborMap& args)
 {
     return call(op, args).value(key::Value);

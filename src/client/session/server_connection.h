@@ -59,6 +59,9 @@ public:
     QCborMap call(const QString& op, const QCborMap& args, WireRows* rows);
     // The "value" of a call's result.
     QCborValue callValue(const QString& op, const QCborMap& args = {});
+    // Sends a call whose answer nobody waits for (letting a cursor go): the server answers in
+    // order, and the next call passes over that answer. Nothing is sent when not connected.
+    void post(const QString& op, const QCborMap& args);
 
     static bool splitHostPort(const QString& hostAndPort, QString* host, quint16* port);
 

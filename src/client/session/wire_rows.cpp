@@ -24,6 +24,7 @@ enum Major { Unsigned = 0, Negative = 1, Bytes = 2, Text = 3, Array = 4, Map = 5
 struct Scanner {
     const uchar* p;
     const uchar* end;
+    bool checkText = true; // off over bytes splitReply has already checked
 
     struct Head {
         int major = 0;
@@ -60,7 +61,7 @@ struct Scanner {
         if (h.arg > static_cast<quint64>(end - p))
             return false;
         // Text must be UTF-8, as Qt's decoder demands of the rest of the frame.
-        if (h.major == Text && !QByteArrayView(p, static_cast<qsizetype>(h.arg)).isValidUtf8())
+        if (checkText && h.major == Text && !QByteArrayView(p, static_cast<qsizetype>(h.arg)).isValidUtf8())
             return false;
         p += h.arg;
         return true;
@@ -206,6 +207,38 @@ WireRows::WireRows(QByteArray bytes, qsizetype begin, qsizetype end, qsizetype c
 {
 }
 
+namespace {
+
+// One row array, column i at columns[i].field as columns[i].type holds it (width < 0: every
+// value as it travels, in order).
+QVariantList readRow(Scanner& scanner, const QList<WireColumn>& columns, qsizetype width)
+{
+    const uchar* start = scanner.p;
+    Scanner::Head h;
+    if (!scanner.head(&h) || h.major != Array) {
+        // A row that is not an array reads as a row of nulls.
+        scanner.p = start;
+        scanner.skip();
+        return QVariantList(width < 0 ? 0 : width);
+    }
+    const auto count = static_cast<qsizetype>(h.arg);
+    QVariantList values(width < 0 ? count : width);
+    for (qsizetype i = 0; i < count; ++i) {
+        if (width < 0) {
+            values[i] = readValue(scanner, FieldType::Unknown);
+            continue;
+        }
+        const WireColumn column = i < columns.size() ? columns.at(i) : WireColumn{};
+        if (column.field >= 0 && column.field < width)
+            values[column.field] = readValue(scanner, column.type);
+        else
+            scanner.skip();
+    }
+    return values;
+}
+
+} // namespace
+
 QList<QVariantList> WireRows::decode(const QList<WireColumn>& columns, qsizetype width) const
 {
     QList<QVariantList> rows;
@@ -216,31 +249,35 @@ QList<QVariantList> WireRows::decode(const QList<WireColumn>& columns, qsizetype
     Scanner::Head h;
     scanner.head(&h); // the array's head; splitReply checked the whole array
     rows.reserve(m_count);
-    for (qsizetype r = 0; r < m_count; ++r) {
-        const uchar* start = scanner.p;
-        if (!scanner.head(&h) || h.major != Array) {
-            // A row that is not an array reads as a row of nulls.
-            scanner.p = start;
-            scanner.skip();
-            rows.append(QVariantList(width < 0 ? 0 : width));
-            continue;
-        }
-        const auto count = static_cast<qsizetype>(h.arg);
-        QVariantList values(width < 0 ? count : width);
-        for (qsizetype i = 0; i < count; ++i) {
-            if (width < 0) {
-                values[i] = readValue(scanner, FieldType::Unknown);
-                continue;
-            }
-            const WireColumn column = i < columns.size() ? columns.at(i) : WireColumn{};
-            if (column.field >= 0 && column.field < width)
-                values[column.field] = readValue(scanner, column.type);
-            else
-                scanner.skip();
-        }
-        rows.append(std::move(values));
-    }
+    for (qsizetype r = 0; r < m_count; ++r)
+        rows.append(readRow(scanner, columns, width));
     return rows;
+}
+
+QList<qsizetype> WireRows::rowOffsets() const
+{
+    QList<qsizetype> offsets;
+    if (m_count == 0)
+        return offsets;
+    const auto* base = reinterpret_cast<const uchar*>(m_bytes.constData());
+    Scanner scanner{base + m_begin, base + m_end, false};
+    Scanner::Head h;
+    scanner.head(&h);
+    offsets.reserve(m_count);
+    for (qsizetype r = 0; r < m_count; ++r) {
+        offsets.append(scanner.p - base);
+        scanner.skip();
+    }
+    return offsets;
+}
+
+QVariantList WireRows::decodeRowAt(qsizetype offset, const QList<WireColumn>& columns, qsizetype width) const
+{
+    if (offset < m_begin || offset >= m_end)
+        return QVariantList(width < 0 ? 0 : width);
+    const auto* base = reinterpret_cast<const uchar*>(m_bytes.constData());
+    Scanner scanner{base + offset, base + m_end};
+    return readRow(scanner, columns, width);
 }
 
 QList<QVariantList> WireRows::toList() const

@@ -30,6 +30,10 @@ public:
     // Each row as `width` values, column i at columns[i].field as columns[i].type holds it:
     // the same values as coerceToFieldType(protocol::fromCbor(value), type).
     QList<QVariantList> decode(const QList<WireColumn>& columns, qsizetype width) const;
+    // Where each row begins, for decodeRowAt: a dataset keeps these instead of values.
+    QList<qsizetype> rowOffsets() const;
+    // The row that begins at `offset` (one of rowOffsets), as decode gives it.
+    QVariantList decodeRowAt(qsizetype offset, const QList<WireColumn>& columns, qsizetype width) const;
     // Each row's values as they travel (protocol::fromCbor).
     QList<QVariantList> toList() const;
     QVariantList first() const;
@@ -41,6 +45,14 @@ private:
     qsizetype m_begin = 0;
     qsizetype m_end = 0;
     qsizetype m_count = 0;
+};
+
+// The rows of one reply held by a dataset whose rows decode when first read, with where their
+// values go.
+struct WirePacket {
+    WireRows rows;
+    QList<WireColumn> columns;
+    qsizetype width = 0;
 };
 
 // A reply frame's body with the rows of its result set apart: `reply` is the frame without

@@ -5,16 +5,20 @@
 
 namespace lumo::server::providers {
 
-Cursor::Cursor(QString provider, engine::Statement statement)
+Cursor::Cursor(QString provider, engine::Statement statement, FieldListCache* fields)
     : m_provider(std::move(provider))
     , m_statement(std::move(statement))
 {
     m_haveAhead = m_statement.step();
-    if (m_haveAhead) {
+    if (fields) {
+        m_fields = protocol::encodedItem(fields->encodedFields(m_statement, m_haveAhead));
+    } else if (m_haveAhead) {
         const QCborArray first = currentRow(m_statement);
         m_fields = describeFields(m_statement, &first);
     } else {
         m_fields = describeFields(m_statement);
+    }
+    if (!m_haveAhead) {
         m_eof = true;
         m_statement = engine::Statement();
     }
@@ -46,7 +50,7 @@ QCborValue Cursor::fetch(qint64 count, ReplyBudget* budget)
     QByteArray array;
     protocol::appendCborHead(&array, protocol::CborArray, static_cast<quint64>(taken));
     array.append(rows);
-    return protocol::encodedRows(std::move(array));
+    return protocol::encodedItem(std::move(array));
 }
 
 } // namespace lumo::server::providers

@@ -5,8 +5,11 @@
 
 #include <QByteArrayView>
 #include <QRegularExpression>
+#include <QVarLengthArray>
 
 #include <bit>
+#include <cstring>
+#include <vector>
 
 #include <sqlite3.h>
 
@@ -92,6 +95,60 @@ QCborArray describeFields(const engine::Statement& statement, const QCborArray* 
     return fields;
 }
 
+namespace {
+
+// A value of the type a column holds on the current row: all describeFields asks of a first row.
+QCborValue standInFor(int sqliteType)
+{
+    switch (sqliteType) {
+    case SQLITE_INTEGER:
+        return QCborValue(0);
+    case SQLITE_FLOAT:
+        return QCborValue(0.0);
+    case SQLITE_TEXT:
+        return QCborValue(QString());
+    case SQLITE_BLOB:
+        return QCborValue(QByteArray());
+    default:
+        return QCborValue(QCborValue::Null);
+    }
+}
+
+} // namespace
+
+QByteArray FieldListCache::encodedFields(const engine::Statement& statement, bool onRow)
+{
+    sqlite3_stmt* stmt = statement.handle();
+    const int count = sqlite3_column_count(stmt);
+    // Only columns without a declared type can take a type from the row.
+    QByteArray key(sqlite3_db_filename(sqlite3_db_handle(stmt), "main"));
+    key.append('\0').append(sqlite3_sql(stmt)).append('\0');
+    for (int i = 0; i < count; ++i) {
+        const char* declType = sqlite3_column_decltype(stmt, i);
+        const bool untyped = !declType || QByteArrayView(declType).trimmed().isEmpty();
+        const int type = onRow && untyped ? sqlite3_column_type(stmt, i) : 0;
+        key.append(char('0' + type));
+    }
+    const auto found = m_lists.constFind(key);
+    if (found != m_lists.constEnd())
+        return found.value();
+
+    QCborArray firstRow;
+    if (onRow) {
+        for (int i = 0; i < count; ++i)
+            firstRow.append(standInFor(sqlite3_column_type(stmt, i)));
+    }
+    const QByteArray encoded = QCborValue(describeFields(statement, onRow ? &firstRow : nullptr)).toCbor();
+    const qsizetype size = key.size() + encoded.size();
+    if (size > MaxBytes / 4)
+        return encoded;
+    if (m_bytes + size > MaxBytes)
+        clear();
+    m_lists.insert(key, encoded);
+    m_bytes += size;
+    return encoded;
+}
+
 ReplyTooLarge::ReplyTooLarge()
     : std::runtime_error("查询结果过大，超过了一次传送的上限，请缩小查询范围或分批读取")
 {
@@ -144,21 +201,27 @@ QCborArray currentRow(const engine::Statement& statement, qint64* bytes)
 
 namespace {
 
-void appendInteger(QByteArray* out, qint64 value)
+// A CBOR head in its shortest form, written at `p`; returns the end.
+char* writeHead(char* p, uchar major, quint64 value)
 {
-    if (value >= 0)
-        protocol::appendCborHead(out, 0, static_cast<quint64>(value));
-    else
-        protocol::appendCborHead(out, 1, static_cast<quint64>(-1 - value));
+    const auto type = static_cast<uchar>(major << 5);
+    if (value < 24) {
+        *p++ = char(type | value);
+        return p;
+    }
+    const int size = value <= 0xff ? 1 : value <= 0xffff ? 2 : value <= 0xffffffffu ? 4 : 8;
+    *p++ = char(type | (size == 1 ? 24 : size == 2 ? 25 : size == 4 ? 26 : 27));
+    for (int i = size - 1; i >= 0; --i)
+        *p++ = char((value >> (8 * i)) & 0xff);
+    return p;
 }
 
-void appendDouble(QByteArray* out, double value)
-{
-    const auto bits = std::bit_cast<quint64>(value);
-    out->append(char(0xfb));
-    for (int i = 7; i >= 0; --i)
-        out->append(char((bits >> (8 * i)) & 0xff));
-}
+// One column of the current row as read before it is written.
+struct ColumnValue {
+    int type = SQLITE_NULL;
+    const char* data = nullptr; // text or blob
+    qint64 size = 0;
+};
 
 } // namespace
 
@@ -171,44 +234,65 @@ void appendCurrentRow(const engine::Statement& statement, QByteArray* out, qint6
     constexpr uchar kArray = 4;
     sqlite3_stmt* stmt = statement.handle();
     const int count = sqlite3_column_count(stmt);
-    protocol::appendCborHead(out, kArray, static_cast<quint64>(count));
+    // First what each column holds and the room the row needs at most, then the row written in
+    // one go: growing the array value by value costs more than the values.
+    QVarLengthArray<ColumnValue, 64> values(count);
+    std::vector<QByteArray> mended;
+    qint64 room = kValueHead;
     for (int i = 0; i < count; ++i) {
+        ColumnValue& value = values[i];
+        value.type = sqlite3_column_type(stmt, i);
         qint64 size = 0;
-        switch (sqlite3_column_type(stmt, i)) {
-        case SQLITE_INTEGER:
-            appendInteger(out, sqlite3_column_int64(stmt, i));
-            break;
-        case SQLITE_FLOAT:
-            appendDouble(out, sqlite3_column_double(stmt, i));
-            break;
-        case SQLITE_TEXT: {
-            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
-            size = sqlite3_column_bytes(stmt, i);
+        if (value.type == SQLITE_TEXT) {
+            value.data = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+            value.size = size = sqlite3_column_bytes(stmt, i);
             // Stored text goes out as it is when it is UTF-8, as it nearly always is; otherwise it
             // is mended the way a conversion to QString mends it.
-            if (QByteArrayView(text, size).isValidUtf8()) {
-                protocol::appendCborHead(out, kText, static_cast<quint64>(size));
-                out->append(text, size);
-            } else {
-                const QByteArray mended = QString::fromUtf8(text, size).toUtf8();
-                protocol::appendCborHead(out, kText, static_cast<quint64>(mended.size()));
-                out->append(mended);
+            if (!QByteArrayView(value.data, size).isValidUtf8()) {
+                mended.push_back(QString::fromUtf8(value.data, size).toUtf8());
+                value.data = mended.back().constData();
+                value.size = mended.back().size();
             }
-            break;
+        } else if (value.type == SQLITE_BLOB) {
+            value.data = static_cast<const char*>(sqlite3_column_blob(stmt, i));
+            value.size = size = sqlite3_column_bytes(stmt, i);
         }
-        case SQLITE_BLOB: {
-            const void* blob = sqlite3_column_blob(stmt, i);
-            size = sqlite3_column_bytes(stmt, i);
-            protocol::appendCborHead(out, kBytes, static_cast<quint64>(size));
-            out->append(static_cast<const char*>(blob), size);
-            break;
-        }
-        default:
-            out->append(char(0xf6)); // null
-        }
+        room += kValueHead + value.size;
         if (bytes)
             *bytes += kValueHead + size;
     }
+    const qsizetype start = out->size();
+    out->resize(start + room);
+    char* const begin = out->data();
+    char* p = writeHead(begin + start, kArray, static_cast<quint64>(count));
+    for (int i = 0; i < count; ++i) {
+        const ColumnValue& value = values[i];
+        switch (value.type) {
+        case SQLITE_INTEGER: {
+            const qint64 integer = sqlite3_column_int64(stmt, i);
+            p = integer >= 0 ? writeHead(p, 0, static_cast<quint64>(integer))
+                             : writeHead(p, 1, static_cast<quint64>(-1 - integer));
+            break;
+        }
+        case SQLITE_FLOAT: {
+            const auto bits = std::bit_cast<quint64>(sqlite3_column_double(stmt, i));
+            *p++ = char(0xfb);
+            for (int b = 7; b >= 0; --b)
+                *p++ = char((bits >> (8 * b)) & 0xff);
+            break;
+        }
+        case SQLITE_TEXT:
+        case SQLITE_BLOB:
+            p = writeHead(p, value.type == SQLITE_TEXT ? kText : kBytes, static_cast<quint64>(value.size));
+            if (value.size > 0)
+                std::memcpy(p, value.data, static_cast<std::size_t>(value.size));
+            p += value.size;
+            break;
+        default:
+            *p++ = char(0xf6); // null
+        }
+    }
+    out->resize(p - begin);
 }
 
 bool readRows(engine::Statement& statement, qint64 count, QCborArray* rows, ReplyBudget* budget)

@@ -7,6 +7,7 @@
 #include <QCborArray>
 #include <QCborMap>
 #include <QCborValue>
+#include <QHash>
 
 // Turning statement results into the protocol's field lists and rows.
 namespace lumo::server::providers {
@@ -17,6 +18,27 @@ QString fieldTypeOf(const QString& declType, int* size = nullptr);
 // {name, type, size, table, column, key, required} for every result column. Expression columns
 // take their type from the first row when one is at hand (`firstRow`, may be null).
 QCborArray describeFields(const engine::Statement& statement, const QCborArray* firstRow = nullptr);
+
+// The field lists one session has described, already written as CBOR, by database, statement
+// text and the types its untyped columns took from the first row: a statement opened again
+// (a stock figure, a lookup) is described once. Cleared with the session's compiled statements.
+class FieldListCache {
+public:
+    // What one session may keep: a client choosing its statements must not grow it further.
+    static constexpr qsizetype MaxBytes = 1024 * 1024;
+
+    // describeFields of `statement` as one CBOR item; `onRow`: it stands on its first row.
+    QByteArray encodedFields(const engine::Statement& statement, bool onRow);
+    void clear()
+    {
+        m_lists.clear();
+        m_bytes = 0;
+    }
+
+private:
+    QHash<QByteArray, QByteArray> m_lists;
+    qsizetype m_bytes = 0;
+};
 
 // A reply that would not fit in a frame: refused before it is built, not after.
 class ReplyTooLarge : public std::runtime_error {

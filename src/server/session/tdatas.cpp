@@ -334,6 +334,7 @@ void TDatas::closeCursor(std::map<qint64, OpenCursor>::iterator it)
 void TDatas::forgetCompiledStatements()
 {
     m_compile = CompileState();
+    m_fieldLists.clear();
     if (m_system)
         m_system->clearStatementCache();
     if (m_account)
@@ -355,6 +356,7 @@ void TDatas::closeAccount()
             ++it;
     }
     m_idleReaders.clear();
+    m_fieldLists.clear();
     m_account.reset();
     m_ownAccount.reset();
     m_accountLease.release();
@@ -692,7 +694,7 @@ QCborMap TDatas::open(const QCborMap& args)
         return result;
     }
     statement.bindAll(params);
-    auto cursor = std::make_unique<providers::Cursor>(def.name, std::move(statement));
+    auto cursor = std::make_unique<providers::Cursor>(def.name, std::move(statement), &m_fieldLists);
     QCborMap result;
     result.insert(key::Fields, cursor->fields());
     result.insert(key::Rows, cursor->fetch(packetRecords, &budget));

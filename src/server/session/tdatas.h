@@ -6,6 +6,7 @@
 #include "server/engine/connection.h"
 #include "server/providers/cursor.h"
 #include "server/providers/provider.h"
+#include "server/providers/result_set.h"
 #include "server/session/session_context.h"
 #include "server/session/session_log.h"
 #include "server/session/sign_in_gate.h"
@@ -153,6 +154,7 @@ private:
     std::chrono::steady_clock::time_point m_nextPeerCheck; // asking the socket costs a call
     Interruption m_interruption = Interruption::None;
     std::map<qint64, OpenCursor> m_cursors;
+    providers::FieldListCache m_fieldLists;
     qint64 m_nextCursor = 1;
     QHash<QString, QString> m_filters; // provider name (lower case) -> filter expression
 };
