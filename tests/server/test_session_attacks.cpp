@@ -658,8 +658,11 @@ void TestSessionAttacks::guestsSendSmallFramesAndAreBounded()
     member.request(op::ConnectAct, args({{QStringLiteral("dataBaseName"), QStringLiteral("001")}}));
     member.request(op::SignIn, args({{QStringLiteral("userCode"), QStringLiteral("SYS")}}));
     member.request(op::Hello, padded);
-    for (int i = 0; i < 3; ++i)
-        QVERIFY(member.nextFrame().value(QStringLiteral("ok")).toBool());
+    for (int i = 0; i < 3; ++i) {
+        const QCborMap reply = member.nextFrame();
+        QVERIFY2(reply.value(QStringLiteral("ok")).toBool(),
+                 qPrintable(QCborValue(reply).toDiagnosticNotation().left(500)));
+    }
 
     // Sixteen guests from one address are served; the seventeenth is turned away with a reason.
     std::vector<std::unique_ptr<RawPeer>> guests;
