@@ -13,8 +13,9 @@ void SessionLog::append(const QString& entry)
     Listener listener;
     {
         std::lock_guard lock(m_mutex);
-        m_entries.push_front(entry);
-        m_length += entry.size() + kSeparator.size();
+        // Nothing past the limit is ever shown, so a huge client statement is not kept whole.
+        m_entries.push_front(entry.size() > MaxLength ? entry.left(MaxLength) : entry);
+        m_length += m_entries.front().size() + kSeparator.size();
         // The oldest entry goes once it starts past the limit: nothing of it would be shown.
         while (m_entries.size() > 1 && m_length - (m_entries.back().size() + kSeparator.size()) >= MaxLength) {
             m_length -= m_entries.back().size() + kSeparator.size();
