@@ -11,6 +11,7 @@
 #include "client/masterdata/file_dialog.h"
 #include "client/session/client_dataset.h"
 #include "client/ui/message_box.h"
+#include "client/ui/plain_text_delegate.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -19,6 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStandardItemModel>
 #include <QTableView>
 #include <QToolButton>
 #include <QTreeView>
@@ -27,6 +29,7 @@
 #include <QtCharts/QBarSet>
 #include <QtCharts/QChart>
 #include <QtCharts/QLineSeries>
+#include <QtCharts/QValueAxis>
 #include <QtTest>
 
 using namespace lumo::client;
@@ -42,6 +45,7 @@ private slots:
 
     void dailyReportGridFooterAndChart();
     void takingsChartStaysReadable();
+    void gridCellsPaintAsTheStyleDoes();
     void rankingChartFollowsTheChosenOrder();
     void exportReadsBack();
     void printsWithTheChart();
@@ -132,6 +136,63 @@ void TestReportWindows::takingsChartStaysReadable()
     QVERIFY(line);
     QCOMPARE(line->count(), 365);
     QCOMPARE(line->at(364).y(), 365.0);
+    // Back to a few days, then new figures for the same days: the bars follow each time.
+    chart.display(days(QDate(2026, 3, 1), QDate(2026, 3, 3)), QStringLiteral("每日营业额"));
+    QCOMPARE(chart.chart()->series().size(), 1);
+    QCOMPARE(barValues(chart.chart(), 0), (QList<double>{60, 61, 62}));
+    auto changed = days(QDate(2026, 3, 1), QDate(2026, 3, 3));
+    changed.series[0].values = {5, 0, 7};
+    chart.display(changed, QStringLiteral("每日营业额"));
+    QCOMPARE(barValues(chart.chart(), 0), (QList<double>{5, 0, 7}));
+    QCOMPARE(barValues(chart.chart(), 1), (QList<double>{30, 30.5, 31}));
+    axis = qobject_cast<QBarCategoryAxis*>(chart.chart()->axes(Qt::Horizontal).value(0));
+    QCOMPARE(axis->categories(),
+             (QStringList{QStringLiteral("03-01"), QStringLiteral("03-02"), QStringLiteral("03-03")}));
+    QVERIFY(axis->titleText().isEmpty());
+    auto* amounts = qobject_cast<QValueAxis*>(chart.chart()->axes(Qt::Vertical).value(0));
+    QVERIFY(amounts && amounts->max() >= 31);
+}
+
+// The grids' quicker cell painter must leave every pixel as the style paints it: text that fits,
+// aligned three ways, in Chinese and selected; the cell with the focus; and the cells it leaves
+// to the style (too wide for the column, a check box, two lines).
+void TestReportWindows::gridCellsPaintAsTheStyleDoes()
+{
+    QStandardItemModel model(6, 5);
+    const QStringList texts = {QStringLiteral("A-1001"), QStringLiteral("1,234.50"), QStringLiteral("张三"),
+                               QStringLiteral("这是一段放不进这一列的很长很长的结账备注"),
+                               QStringLiteral("两行\n文字")};
+    for (int row = 0; row < model.rowCount(); ++row) {
+        for (int column = 0; column < model.columnCount(); ++column) {
+            auto* item = new QStandardItem(row == 5 ? QString() : texts.at(column));
+            if (column == 1)
+                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            if (column == 2)
+                item->setTextAlignment(Qt::AlignCenter);
+            if (row == 4 && column == 0) {
+                item->setCheckable(true);
+                item->setCheckState(Qt::Checked);
+            }
+            model.setItem(row, column, item);
+        }
+    }
+    auto paint = [&model](bool quick) {
+        QTableView grid;
+        grid.setSelectionBehavior(QAbstractItemView::SelectRows);
+        if (quick)
+            grid.setItemDelegate(new PlainTextDelegate(&grid));
+        grid.setModel(&model);
+        grid.resize(640, 260);
+        grid.show();
+        grid.selectRow(2);
+        grid.setCurrentIndex(model.index(2, 1));
+        grid.setFocus();
+        QCoreApplication::processEvents();
+        return grid.grab().toImage();
+    };
+    const QImage styled = paint(false);
+    QVERIFY(!styled.isNull());
+    QCOMPARE(paint(true), styled);
 }
 
 void TestReportWindows::rankingChartFollowsTheChosenOrder()

@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QWidget>
 
+class QAbstractAxis;
+class QAbstractSeries;
 class QChart;
 class QChartView;
 
@@ -30,11 +32,21 @@ public:
     static constexpr int kMaxDayBars = 31;
 
 private:
-    void showTakings();
+    // What the chart shows now; a new result of the same shape updates it in place.
+    enum class Shape { None, DayBars, DayLines, Ranking };
+
+    void reshape(Shape shape);
+    void showDayBars();
+    void showDayLines();
     void showRanking();
 
     Kind m_kind;
     QChartView* m_view;
+    QChart* m_chart;
+    Shape m_shape = Shape::None;
+    QList<QAbstractSeries*> m_series;
+    QAbstractAxis* m_labelAxis = nullptr; // days or dish names
+    QAbstractAxis* m_valueAxis = nullptr;
     reports::ChartData m_data;
     QString m_title;
 };

@@ -177,9 +177,11 @@ void BillListReport::showBillLines()
         bills->data(bills->index(row, bills->FieldIndex(QStringLiteral("DH"))), Qt::EditRole).toString();
     guarded(this, [&] {
         const reports::ReportQuery query = reports::billDetailQuery(billNo);
-        DBGridEh1->setModel(nullptr);
+        // The grid stays on the lines' dataset and follows its reopening: binding a grid to its
+        // model anew costs more than the bill's lines take to arrive.
+        if (DBGridEh1->model() != &detail)
+            DBGridEh1->setModel(&detail);
         openInto(detail, query.sql, query.params);
-        DBGridEh1->setModel(&detail);
         showOnly(DBGridEh1, detail,
                  {{"CTBH", "餐台号", 60},
                   {"aBH", "商品编号", 90},

@@ -1,6 +1,7 @@
 #include "client/frontdesk/tables/ui/grid_setup.h"
 
 #include "client/session/client_dataset.h"
+#include "client/ui/plain_text_delegate.h"
 
 #include <QHeaderView>
 #include <QTableView>
@@ -16,6 +17,7 @@ QTableView* makeGrid(QWidget* parent, const char* name)
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setItemDelegate(new PlainTextDelegate(grid));
     grid->verticalHeader()->hide();
     // Rows as high as the text needs, so that a bill's lines fit without scrolling.
     grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 8);
