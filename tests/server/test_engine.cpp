@@ -1,4 +1,6 @@
+#include "common/protocol.h"
 #include "server/engine/connection.h"
+#include "server/providers/result_set.h"
 #include "server/session/command_guard.h"
 #include "server/session/session_log.h"
 
@@ -23,6 +25,7 @@ private slots:
     void transactionRollsBackUnlessCommitted();
     void errorsCarryTheEngineMessage();
     void cachedStatementsAreReusedAndForgetOldVerdicts();
+    void fieldListsAreKeptWithinTheirBound();
 
 private:
     QTemporaryDir m_dir;
@@ -208,6 +211,53 @@ void TestEngine::cachedStatementsAreReusedAndForgetOldVerdicts()
     m_db->setAuthorizer({});
     m_db->prepareCached(insert);
     m_db->execute(QStringLiteral("delete from T where ID in (60, 61)"));
+}
+
+// A statement opened again is described from memory, exactly as it was described the first time;
+// an untyped column takes its type from the row it stands on; and whatever statements a client
+// chooses, the lists kept stay within their bound.
+void TestEngine::fieldListsAreKeptWithinTheirBound()
+{
+    providers::FieldListCache cache;
+    engine::Statement typed = m_db->prepare(QStringLiteral("select ID, MC, JE from T"));
+    const QByteArray described = QCborValue(providers::describeFields(typed)).toCbor();
+    QCOMPARE(cache.encodedFields(typed, false), described);
+    const qsizetype kept = cache.bytes();
+    QVERIFY(kept > 0);
+    QCOMPARE(cache.encodedFields(typed, false), described);
+    QCOMPARE(cache.bytes(), kept);
+
+    auto typeOfValue = [&](const QVariant& value) {
+        engine::Statement untyped = m_db->prepare(QStringLiteral("select ? as V"));
+        untyped.bindAll({value});
+        untyped.step();
+        const QCborArray fields = QCborValue::fromCbor(cache.encodedFields(untyped, true)).toArray();
+        return fields.at(0).toMap().value(lumo::protocol::fieldkey::Type).toString();
+    };
+    const QString whole = typeOfValue(7);
+    QCOMPARE(typeOfValue(QStringLiteral("七")), lumo::protocol::fieldtype::Text);
+    QCOMPARE(typeOfValue(8), whole);
+    QVERIFY(whole != lumo::protocol::fieldtype::Text);
+
+    // Wide statements, each new: the oldest lists make room; one too wide to keep is not kept.
+    QStringList columns;
+    for (int i = 0; i < 300; ++i)
+        columns.append(QStringLiteral("ID as LongColumnName%1").arg(i));
+    for (int round = 0; round < 200; ++round) {
+        engine::Statement wide = m_db->prepare(
+            QStringLiteral("select %1, %2 as R from T").arg(columns.join(QStringLiteral(", "))).arg(round));
+        QVERIFY(!cache.encodedFields(wide, false).isEmpty());
+        QVERIFY(cache.bytes() <= providers::FieldListCache::MaxBytes);
+    }
+    QStringList tooMany;
+    const QString longName(100, QLatin1Char('N'));
+    for (int i = 0; i < 1900; ++i) // the engine allows up to 2,000 columns
+        tooMany.append(QStringLiteral("ID as %1%2").arg(longName).arg(i));
+    const qsizetype before = cache.bytes();
+    engine::Statement widest =
+        m_db->prepare(QStringLiteral("select %1 from T").arg(tooMany.join(QStringLiteral(", "))));
+    QVERIFY(!cache.encodedFields(widest, false).isEmpty());
+    QCOMPARE(cache.bytes(), before);
 }
 
 QTEST_GUILESS_MAIN(TestEngine)

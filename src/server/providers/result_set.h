@@ -29,6 +29,7 @@ public:
 
     // describeFields of `statement` as one CBOR item; `onRow`: it stands on its first row.
     QByteArray encodedFields(const engine::Statement& statement, bool onRow);
+    qsizetype bytes() const { return m_bytes; }
     void clear()
     {
         m_lists.clear();
