@@ -444,7 +444,9 @@ void TestDocumentWindows::goodsPickerShowsStockPerWarehouse()
         p->btnOk_All->click();
         p->btnOk->click(); // the goods just added: nothing more
     });
-    window.pickGoods(0);
+    // From the keyboard, as in every picker field.
+    window.grdLines->setCurrentCell(0, TfrmComDj::ColCode);
+    QTest::keyClick(window.grdLines, Qt::Key_F4);
     QVERIFY(script.finished());
     QCOMPARE(window.grdLines->rowCount(), 3);
     QVERIFY(!window.grdLines->item(1, TfrmComDj::ColName)->text().isEmpty());

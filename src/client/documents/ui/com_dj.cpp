@@ -22,6 +22,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -239,6 +240,7 @@ TfrmComDj::TfrmComDj(TData& dataModule, const DocumentKind& kind, QWidget* paren
     m_columnLayout = std::make_unique<GridColumnLayout>(grdLines);
     connect(grdLines, &QTableWidget::cellChanged, this, &TfrmComDj::lineChanged);
     connect(grdLines, &QTableWidget::cellDoubleClicked, this, &TfrmComDj::lineActivated);
+    grdLines->installEventFilter(this);
     outer->addWidget(grdLines, 1);
 
     Footer = new QLabel(this);
@@ -437,6 +439,20 @@ void TfrmComDj::lineActivated(int row, int column)
         pickGoods(row);
     else if (column == ColPrice)
         pickPrice(row);
+}
+
+bool TfrmComDj::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == grdLines && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool pickerKey = (key->key() == Qt::Key_F4 && key->modifiers() == Qt::NoModifier) ||
+                               (key->key() == Qt::Key_Down && key->modifiers() == Qt::AltModifier);
+        if (pickerKey && grdLines->currentRow() >= 0) {
+            lineActivated(grdLines->currentRow(), grdLines->currentColumn());
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TfrmComDj::appendEmptyLine()

@@ -149,6 +149,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void reject() override;
+    // F4 or Alt+Down in the line grid opens the current cell's picker, as in every picker field.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     // The field each grid column shows, which names it in the saved column layout.
     void setLineFields(const QStringList& fields);
 
