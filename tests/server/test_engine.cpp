@@ -23,6 +23,7 @@ private slots:
     void transactionRollsBackUnlessCommitted();
     void errorsCarryTheEngineMessage();
     void cachedStatementsAreReusedAndForgetOldVerdicts();
+    void deferredSyncNoticesCommitsAndStillCheckpoints();
 
 private:
     QTemporaryDir m_dir;
@@ -208,6 +209,36 @@ void TestEngine::cachedStatementsAreReusedAndForgetOldVerdicts()
     m_db->setAuthorizer({});
     m_db->prepareCached(insert);
     m_db->execute(QStringLiteral("delete from T where ID in (60, 61)"));
+}
+
+// The notice replaces the engine's own log hook, which is what runs the automatic checkpoint:
+// without it the log would grow with every commit.
+void TestEngine::deferredSyncNoticesCommitsAndStillCheckpoints()
+{
+    const QString path = m_dir.filePath(QStringLiteral("deferred.db"));
+    engine::Connection db(path, engine::Connection::Mode::ReadWriteCreate);
+    db.executeScript(QStringLiteral("create table L (ID integer primary key, MC text)"));
+    int notices = 0;
+    db.deferLogSync([&notices] { ++notices; });
+    QCOMPARE(db.queryValue(QStringLiteral("PRAGMA synchronous")).toInt(), 1); // NORMAL
+    QVERIFY(db.logFile().endsWith(QStringLiteral("deferred.db-wal")) && QFileInfo::exists(db.logFile()));
+
+    db.queryValue(QStringLiteral("select count(*) from L"));
+    db.execute(QStringLiteral("update L set MC = 'x' where ID = -1"));
+    QCOMPARE(notices, 0); // nothing reached the log
+
+    constexpr int kCommits = 2500;
+    for (int i = 0; i < kCommits; ++i)
+        db.execute(QStringLiteral("insert into L (MC) values (?)"), {QStringLiteral("行%1").arg(i)});
+    {
+        engine::Transaction transaction(db);
+        db.execute(QStringLiteral("insert into L (MC) values ('a')"));
+        db.execute(QStringLiteral("insert into L (MC) values ('b')"));
+        transaction.commit();
+    }
+    QCOMPARE(notices, kCommits + 1);
+    const qint64 pageSize = db.queryValue(QStringLiteral("PRAGMA page_size")).toLongLong();
+    QVERIFY(QFileInfo(db.logFile()).size() < 1200 * (pageSize + 24));
 }
 
 QTEST_GUILESS_MAIN(TestEngine)
