@@ -1,5 +1,10 @@
 // Commits made durable together: who waits for which flush, and what a failed flush tells.
+#include "test_server.h"
+
+#include "common/protocol.h"
+#include "server/database/data_folder.h"
 #include "server/database/wal_flush.h"
+#include "server/session/session_log.h"
 
 #include <QtTest>
 
@@ -9,7 +14,10 @@
 #include <thread>
 #include <vector>
 
+using lumo::client::ServerError;
 using lumo::server::database::WalFlush;
+using lumo::test::args;
+namespace op = lumo::protocol::op;
 using namespace std::chrono_literals;
 
 namespace {
@@ -51,6 +59,7 @@ private slots:
     void everyWaiterReturnsAfterAFlushThatBeganAfterItsCommit();
     void commitsDuringAFlushShareTheNextOne();
     void aFailedFlushFailsAllItCoveredAndAllAfter();
+    void aSessionNeverReportsAWriteWhoseLogCouldNotBeFlushed();
 };
 
 void TestWalFlush::everyWaiterReturnsAfterAFlushThatBeganAfterItsCommit()
@@ -157,6 +166,38 @@ void TestWalFlush::aFailedFlushFailsAllItCoveredAndAllAfter()
     QCOMPARE(failure, QStringLiteral("fdatasync: Input/output error"));
     QCOMPARE(flushes.load(), 2);
     QVERIFY(log.waitFlushed(kept, &failure));
+}
+
+// The log file swapped for a name that cannot be opened: the engine goes on writing through the
+// descriptor it holds, the flush cannot reach the file.
+void TestWalFlush::aSessionNeverReportsAWriteWhoseLogCouldNotBeFlushed()
+{
+    lumo::test::TestServer server;
+    auto session = server.signIn();
+    const auto touchTables = [&] {
+        return session->call(op::Execute,
+                             args({{QStringLiteral("sql"), QStringLiteral("update CY_HouseTable set SL = SL + 1")}}));
+    };
+    touchTables();
+
+    const QString log = lumo::server::database::DataFolder(server.dataFolder()).accountDatabase(QStringLiteral("001")) +
+                        QStringLiteral("-wal");
+    const QString moved = log + QStringLiteral(".moved");
+    QVERIFY(QFile::rename(log, moved));
+    QVERIFY(QFile::link(log, log)); // a link to itself: opening it fails
+    try {
+        touchTables();
+        QFAIL("a write whose log could not be flushed was reported as done");
+    } catch (const ServerError& e) {
+        QVERIFY2(e.message().contains(QStringLiteral("不能确认已存入磁盘")), e.what());
+    }
+    QVERIFY(server.log().text().contains(QStringLiteral("Flushing the log to the disk failed")));
+
+    // Put back, the log is still not trusted: what the failed flush left out is lost to later ones.
+    QVERIFY(QFile::remove(log));
+    QVERIFY(QFile::rename(moved, log));
+    QVERIFY_THROWS_EXCEPTION(ServerError, touchTables());
+    QCOMPARE(lumo::test::queryRows(*session, QStringLiteral("select count(*) from CY_HouseTable")).size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestWalFlush)
