@@ -26,6 +26,7 @@ private slots:
     void errorsCarryTheEngineMessage();
     void cachedStatementsAreReusedAndForgetOldVerdicts();
     void fieldListsAreKeptWithinTheirBound();
+    void deferredSyncNoticesCommitsAndStillCheckpoints();
 
 private:
     QTemporaryDir m_dir;
@@ -258,6 +259,36 @@ void TestEngine::fieldListsAreKeptWithinTheirBound()
         m_db->prepare(QStringLiteral("select %1 from T").arg(tooMany.join(QStringLiteral(", "))));
     QVERIFY(!cache.encodedFields(widest, false).isEmpty());
     QCOMPARE(cache.bytes(), before);
+}
+
+// The notice replaces the engine's own log hook, which is what runs the automatic checkpoint:
+// without it the log would grow with every commit.
+void TestEngine::deferredSyncNoticesCommitsAndStillCheckpoints()
+{
+    const QString path = m_dir.filePath(QStringLiteral("deferred.db"));
+    engine::Connection db(path, engine::Connection::Mode::ReadWriteCreate);
+    db.executeScript(QStringLiteral("create table L (ID integer primary key, MC text)"));
+    int notices = 0;
+    db.deferLogSync([&notices] { ++notices; });
+    QCOMPARE(db.queryValue(QStringLiteral("PRAGMA synchronous")).toInt(), 1); // NORMAL
+    QVERIFY(db.logFile().endsWith(QStringLiteral("deferred.db-wal")) && QFileInfo::exists(db.logFile()));
+
+    db.queryValue(QStringLiteral("select count(*) from L"));
+    db.execute(QStringLiteral("update L set MC = 'x' where ID = -1"));
+    QCOMPARE(notices, 0); // nothing reached the log
+
+    constexpr int kCommits = 2500;
+    for (int i = 0; i < kCommits; ++i)
+        db.execute(QStringLiteral("insert into L (MC) values (?)"), {QStringLiteral("行%1").arg(i)});
+    {
+        engine::Transaction transaction(db);
+        db.execute(QStringLiteral("insert into L (MC) values ('a')"));
+        db.execute(QStringLiteral("insert into L (MC) values ('b')"));
+        transaction.commit();
+    }
+    QCOMPARE(notices, kCommits + 1);
+    const qint64 pageSize = db.queryValue(QStringLiteral("PRAGMA page_size")).toLongLong();
+    QVERIFY(QFileInfo(db.logFile()).size() < 1200 * (pageSize + 24));
 }
 
 QTEST_GUILESS_MAIN(TestEngine)

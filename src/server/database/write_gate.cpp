@@ -1,5 +1,7 @@
 #include "server/database/write_gate.h"
 
+#include "server/engine/connection.h"
+
 #include <QFileInfo>
 #include <QHash>
 
@@ -21,6 +23,18 @@ std::unique_lock<std::mutex> lockForWriting(const QString& databaseFile)
     }
     // Gates live as long as the process (one per database file), so the reference stays valid.
     return std::unique_lock<std::mutex>(*gate);
+}
+
+WriteTurn::WriteTurn(const engine::Connection& db, UnflushedCommits& unflushed)
+    : m_gate(lockForWriting(db.path()))
+    , m_log(WalFlush::forLog(db.logFile()))
+    , m_unflushed(unflushed)
+{
+}
+
+WriteTurn::~WriteTurn()
+{
+    m_unflushed.note(m_log, m_log.lastCommitted());
 }
 
 } // namespace lumo::server::database

@@ -1,8 +1,14 @@
 #pragma once
 
+#include "server/database/wal_flush.h"
+
 #include <QString>
 
 #include <mutex>
+
+namespace lumo::server::engine {
+class Connection;
+}
 
 namespace lumo::server::database {
 
@@ -11,5 +17,21 @@ namespace lumo::server::database {
 // gate hands the file to the next writer the moment the previous one commits, which keeps the
 // slowest checkout of a busy evening close to the typical one.
 std::unique_lock<std::mutex> lockForWriting(const QString& databaseFile);
+
+// A request's hold on the write gate of a connection's file. Letting go notes all the file has
+// committed so far, which must be on the disk before the reply leaves: the request's own commits,
+// and any it relied on under the gate (a reply answered from its record).
+class WriteTurn {
+public:
+    WriteTurn(const engine::Connection& db, UnflushedCommits& unflushed);
+    WriteTurn(const WriteTurn&) = delete;
+    WriteTurn& operator=(const WriteTurn&) = delete;
+    ~WriteTurn();
+
+private:
+    std::unique_lock<std::mutex> m_gate; // let go after the note
+    WalFlush& m_log;
+    UnflushedCommits& m_unflushed;
+};
 
 } // namespace lumo::server::database

@@ -323,6 +323,7 @@ Connection::Connection(Connection&& other) noexcept
     , m_authorizer(std::move(other.m_authorizer))
     , m_compiledCheck(std::move(other.m_compiledCheck))
     , m_interruptCheck(std::move(other.m_interruptCheck))
+    , m_logHook(std::move(other.m_logHook))
     , m_idleStatements(std::exchange(other.m_idleStatements, {}))
     , m_ownStatements(std::exchange(other.m_ownStatements, {}))
     , m_generation(other.m_generation)
@@ -343,6 +344,7 @@ Connection& Connection::operator=(Connection&& other) noexcept
         m_authorizer = std::move(other.m_authorizer);
         m_compiledCheck = std::move(other.m_compiledCheck);
         m_interruptCheck = std::move(other.m_interruptCheck);
+        m_logHook = std::move(other.m_logHook);
     }
     return *this;
 }
@@ -429,6 +431,38 @@ void Connection::setInterruptCheck(InterruptCheck check)
     sqlite3_progress_handler(m_db, kInstructionsPerCheck, progressTrampoline, m_interruptCheck.get());
     // A wait for a lock is no instruction: the same question is asked between its naps.
     sqlite3_busy_handler(m_db, busyTrampoline, m_interruptCheck.get());
+}
+
+int Connection::logTrampoline(void* user, sqlite3* db, const char* database, int frames)
+{
+    const auto* hook = static_cast<const LogHook*>(user);
+    try {
+        hook->committed();
+    } catch (...) {
+        // No exception may cross the engine's frames.
+    }
+    // What the engine's own hook does, which this one replaces.
+    if (hook->checkpointFrames > 0 && frames >= hook->checkpointFrames)
+        sqlite3_wal_checkpoint(db, database);
+    return SQLITE_OK;
+}
+
+void Connection::deferLogSync(CommitNotice committed)
+{
+    // The connection's own statements, past any guard or authorizer already set.
+    Statement threshold = prepareOwn(QStringLiteral("PRAGMA wal_autocheckpoint"));
+    const int checkpointFrames = threshold.step() ? threshold.value(0).toInt() : 0;
+    threshold = Statement();
+    Statement normal = prepareOwn(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    while (normal.step()) {
+    }
+    m_logHook = std::make_unique<LogHook>(LogHook{std::move(committed), checkpointFrames});
+    sqlite3_wal_hook(m_db, logTrampoline, m_logHook.get());
+}
+
+QString Connection::logFile() const
+{
+    return fromUtf8(sqlite3_filename_wal(sqlite3_db_filename(m_db, "main")));
 }
 
 void Connection::runGuard(const QString& sql)

@@ -126,6 +126,15 @@ public:
     using InterruptCheck = std::function<bool()>;
     void setInterruptCheck(InterruptCheck check);
 
+    // Commits stop waiting for the log to reach the disk: `committed` is called (from inside the
+    // step that committed) after each commit that added to the log, and whoever made the commit
+    // must have the log flushed before telling anyone of it. Checkpoints still sync, and run when
+    // they did before.
+    using CommitNotice = std::function<void()>;
+    void deferLogSync(CommitNotice committed);
+    // The write-ahead log's file name, as the engine names it.
+    QString logFile() const;
+
     Statement prepare(const QString& sql);
     // As prepare(), but the compiled statement is kept when the Statement ends and handed out
     // again for the same text: for the statements a server runs over and over (applies,
@@ -180,6 +189,12 @@ private:
     std::unique_ptr<CompiledCheck> m_compiledCheck;
     // On the heap: the engine holds its address, which must survive a move of the connection.
     std::unique_ptr<InterruptCheck> m_interruptCheck;
+    struct LogHook {
+        CommitNotice committed;
+        int checkpointFrames; // the automatic checkpoint's threshold the hook takes over
+    };
+    static int logTrampoline(void* user, sqlite3* db, const char* database, int frames);
+    std::unique_ptr<LogHook> m_logHook; // on the heap for the same reason
     QMultiHash<QString, sqlite3_stmt*> m_idleStatements;
     QHash<QString, sqlite3_stmt*> m_ownStatements; // executeCached's, never handed to a client text
     // Bumped by clearStatementCache(): statements in use then are finalized when they end.

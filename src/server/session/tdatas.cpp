@@ -77,6 +77,19 @@ TDatas::~TDatas()
 
 QCborMap TDatas::handle(const protocol::Request& request)
 {
+    const QCborMap reply = answer(request);
+    QString failure;
+    if (!m_unflushed.flush(&failure)) {
+        m_log.append(QStringLiteral("Flushing the log to the disk failed: ") + failure);
+        return protocol::errorReply(
+            request.id, error::Sql,
+            QStringLiteral("服务器写入磁盘出错，刚才的保存不能确认已存入磁盘；请通知管理员检查服务器的磁盘"));
+    }
+    return reply;
+}
+
+QCborMap TDatas::answer(const protocol::Request& request)
+{
     const auto now = std::chrono::steady_clock::now();
     m_deadline = now + (m_user ? m_context.limits.statementTime : m_context.limits.statementTimeBeforeSignIn);
     m_nextPeerCheck = now + kPeerCheckInterval;
@@ -226,6 +239,11 @@ std::size_t TDatas::cursorLimit() const
 engine::Connection TDatas::openGuarded(const QString& path, bool readOnly)
 {
     engine::Connection db(path, readOnly ? engine::Connection::Mode::ReadOnly : engine::Connection::Mode::ReadWrite);
+    if (!readOnly) {
+        // Its commits reach the disk in shared flushes, before the reply that tells of them.
+        database::WalFlush& log = database::WalFlush::forLog(db.logFile());
+        db.deferLogSync([this, &log] { m_unflushed.note(log, log.committed()); });
+    }
     const DatabaseRole role = path == m_folder.systemDatabase() ? DatabaseRole::System : DatabaseRole::Account;
     db.setStatementGuard([this](const QString& sql) { return guard(sql); });
     db.setAuthorizer([this, role](int action, const char* a, const char* b, const char*, const char* trigger) {
@@ -681,7 +699,7 @@ QCborMap TDatas::open(const QCborMap& args)
         statement = engine::Statement();
         returnReader(std::move(ownReader));
         engine::Connection& writer = writeDbFor(def);
-        const auto gate = database::lockForWriting(writer.path());
+        const database::WriteTurn turn(writer, m_unflushed);
         engine::Statement write = writer.prepare(sql);
         write.bindAll(params);
         QCborArray rows;
@@ -768,7 +786,7 @@ QCborMap TDatas::apply(const QCborMap& args)
     const QString sql = queryOf(def, args);
     engine::Connection& db = writeDbFor(def);
     const std::optional<QString> requestKey = requestKeyOf(args);
-    const auto gate = database::lockForWriting(db.path());
+    const database::WriteTurn turn(db, m_unflushed);
     RequestJournal journal(db);
     if (std::optional<QCborMap> reply = recordedReply(journal, requestKey))
         return *reply;
@@ -791,7 +809,7 @@ QCborMap TDatas::apply(const QCborMap& args)
 QCborMap TDatas::execute(const QCborMap& args)
 {
     engine::Connection& db = accountDb();
-    const auto gate = database::lockForWriting(db.path());
+    const database::WriteTurn turn(db, m_unflushed);
     const qint64 changed = db.execute(argText(args, key::Sql), paramsOf(args));
     QCborMap result;
     result.insert(key::RowsAffected, changed);
@@ -805,7 +823,7 @@ QCborMap TDatas::executeBatch(const QCborMap& args)
     const std::optional<QString> requestKey = requestKeyOf(args);
     providers::ReplyBudget budget(m_context.limits.replyBytes);
     QCborArray results;
-    const auto gate = database::lockForWriting(db.path());
+    const database::WriteTurn turn(db, m_unflushed);
     RequestJournal journal(db);
     if (std::optional<QCborMap> reply = recordedReply(journal, requestKey))
         return *reply;

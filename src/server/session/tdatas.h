@@ -3,6 +3,7 @@
 #include "common/protocol.h"
 #include "server/database/data_folder.h"
 #include "server/database/file_usage.h"
+#include "server/database/wal_flush.h"
 #include "server/engine/connection.h"
 #include "server/providers/cursor.h"
 #include "server/providers/provider.h"
@@ -67,6 +68,7 @@ private:
     };
     static const QHash<QString, Operation>& operations();
 
+    QCborMap answer(const protocol::Request& request);
     QCborMap dispatch(const protocol::Request& request);
     void requireSignedIn(const QString& op) const;
     bool allowedBeforeSignIn(const QString& provider) const;
@@ -142,6 +144,7 @@ private:
     SessionContext m_context;
     QString m_databaseFile;
     bool m_systemUpgraded = false;
+    database::UnflushedCommits m_unflushed; // of the request being answered
     std::optional<engine::Connection> m_system;
     std::optional<engine::Connection> m_account;
     std::optional<engine::Connection> m_ownSystem;
