@@ -66,6 +66,7 @@ private slots:
     void restAfterTheRowsAlreadyHere();
     void refusesMalformedRows();
     void serverWritesRowsAsValuesWouldBe();
+    void fieldListsReadBeforeComeBackRight();
 };
 
 void TestWireRows::decodesAsTheGeneralPath()
@@ -272,6 +273,51 @@ void TestWireRows::serverWritesRowsAsValuesWouldBe()
         QVERIFY(reader.isMap());
         QCOMPARE(reader.length(), count);
     }
+}
+
+void TestWireRows::fieldListsReadBeforeComeBackRight()
+{
+    // A field list as the server writes one; `width` pads the name so that lists can be made large.
+    const auto fieldList = [](const QString& name, int width) {
+        QCborMap field;
+        field.insert(protocol::fieldkey::Name, name.leftJustified(width, QLatin1Char('x')));
+        field.insert(protocol::fieldkey::Type, QStringLiteral("integer"));
+        return QCborArray{field};
+    };
+    // The fields before the rows (as the server sends an Open) or after them.
+    const auto body = [](const QCborArray& fields, bool fieldsFirst) {
+        QCborMap result;
+        if (fieldsFirst)
+            result.insert(protocol::key::Fields, fields);
+        result.insert(protocol::key::Rows, QCborArray{QCborArray{7}});
+        if (!fieldsFirst)
+            result.insert(protocol::key::Fields, fields);
+        result.insert(protocol::key::Eof, true);
+        return protocol::okReply(1, result).toCborValue().toCbor();
+    };
+    const auto check = [&](const QCborArray& fields, bool fieldsFirst) {
+        QCborMap reply;
+        const WireRows wire = split(body(fields, fieldsFirst), &reply);
+        const QCborMap result = reply.value(protocol::key::Result).toMap();
+        QCOMPARE(result.value(protocol::key::Fields).toArray(), fields);
+        QCOMPARE(result.value(protocol::key::Eof).toBool(), true);
+        QCOMPARE(wire.decode({{0, FieldType::Integer}}, 1), (QList<QVariantList>{{qint64(7)}}));
+    };
+    const QCborArray goods = fieldList(QStringLiteral("BH"), 2);
+    const QCborArray other = fieldList(QStringLiteral("PM"), 2);
+    for (int pass = 0; pass < 2; ++pass) {
+        check(goods, true);
+        check(goods, false);
+        check(other, true);
+    }
+    // Far more lists than are kept: each still reads right, and so does the first one after them.
+    for (int i = 0; i < 400; ++i)
+        check(fieldList(QString::number(i), 2000), i % 2 == 0);
+    check(goods, true);
+    // A list over a quarter of the bound is never kept, and reads right every time.
+    const QCborArray wide = fieldList(QStringLiteral("wide"), 100000);
+    check(wide, true);
+    check(wide, true);
 }
 
 QTEST_GUILESS_MAIN(TestWireRows)

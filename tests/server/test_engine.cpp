@@ -27,6 +27,7 @@ private slots:
     void cachedStatementsAreReusedAndForgetOldVerdicts();
     void fieldListsAreKeptWithinTheirBound();
     void deferredSyncNoticesCommitsAndStillCheckpoints();
+    void ownStatementsAreKeptApartAndPassARecompile();
 
 private:
     QTemporaryDir m_dir;
@@ -289,6 +290,51 @@ void TestEngine::deferredSyncNoticesCommitsAndStillCheckpoints()
     QCOMPARE(notices, kCommits + 1);
     const qint64 pageSize = db.queryValue(QStringLiteral("PRAGMA page_size")).toLongLong();
     QVERIFY(QFileInfo(db.logFile()).size() < 1200 * (pageSize + 24));
+}
+
+void TestEngine::ownStatementsAreKeptApartAndPassARecompile()
+{
+    engine::Connection db(m_dir.filePath(QStringLiteral("own.db")), engine::Connection::Mode::ReadWriteCreate);
+    db.executeScript(QStringLiteral("create table Books (ID integer primary key, Note text)"));
+    // A client may touch nothing here; the server's own statements pass all the same.
+    db.setAuthorizer([](int action, const char*, const char*, const char*, const char*) {
+        return action == SQLITE_SELECT ? SQLITE_OK : SQLITE_DENY;
+    });
+    const QString read = QStringLiteral("select Note from Books where ID = ?");
+    const auto noteOf = [&](qint64 id) {
+        engine::Statement statement = db.prepareOwn(read);
+        statement.bindAll({id});
+        return statement.step() ? statement.value(0).toString() : QString();
+    };
+    sqlite3_stmt* first = nullptr;
+    {
+        engine::Statement insert = db.prepareOwn(QStringLiteral("insert into Books (ID, Note) values (?, ?)"));
+        insert.bindAll({1, QStringLiteral("one")});
+        QVERIFY(!insert.step());
+        engine::Statement statement = db.prepareOwn(read);
+        statement.bindAll({1});
+        QVERIFY(statement.step());
+        first = statement.handle();
+    }
+    {
+        // The kept statement comes back reset, with no bindings left from its last use.
+        engine::Statement statement = db.prepareOwn(read);
+        QCOMPARE(statement.handle(), first);
+        QVERIFY(!statement.step());
+        // A second use of the same text while the first is busy gets its own statement.
+        engine::Statement busy = db.prepareOwn(read);
+        QVERIFY(busy.handle() != first);
+    }
+    QCOMPARE(noteOf(1), QStringLiteral("one"));
+    // A client text equal to one of them is judged as the client's, never handed the kept one.
+    QVERIFY_THROWS_EXCEPTION(engine::Error, db.prepareCached(read));
+
+    // Another connection changes the schema: the engine recompiles the kept statement inside its
+    // next step, and that recompilation must not be put to the client's authorizer.
+    engine::Connection other(db.path());
+    other.executeScript(QStringLiteral("create table Later (ID integer)"));
+    QCOMPARE(noteOf(1), QStringLiteral("one"));
+    QCOMPARE(noteOf(2), QString());
 }
 
 QTEST_GUILESS_MAIN(TestEngine)

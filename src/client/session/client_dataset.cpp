@@ -347,8 +347,9 @@ Field ClientDataSet::Fields(int index)
 
 int ClientDataSet::FieldIndex(const QString& name) const
 {
+    const QString wanted = name.trimmed();
     for (std::size_t i = 0; i < m_fields.size(); ++i) {
-        if (m_fields[i].name.compare(name.trimmed(), Qt::CaseInsensitive) == 0)
+        if (m_fields[i].name.compare(wanted, Qt::CaseInsensitive) == 0)
             return static_cast<int>(i);
     }
     return -1;

@@ -412,9 +412,13 @@ int ClientDataSet::ApplyUpdates(int maxErrors)
             RowData* row = entries[static_cast<std::size_t>(at)].row;
             for (auto it = refreshed.values.constBegin(); it != refreshed.values.constEnd(); ++it) {
                 const int field = FieldIndex(it.key());
-                if (field >= 0 && !m_fields[static_cast<std::size_t>(field)].isCalculated())
-                    row->values()[field] =
-                        coerceToFieldType(it.value(), m_fields[static_cast<std::size_t>(field)].type);
+                if (field < 0 || m_fields[static_cast<std::size_t>(field)].isCalculated())
+                    continue;
+                // A value that comes back as it was sent stays as the row holds it: reading it
+                // again (a date-time above all) costs more than comparing.
+                QVariant& value = row->values()[field];
+                if (toWireValue(value) != it.value())
+                    value = coerceToFieldType(it.value(), m_fields[static_cast<std::size_t>(field)].type);
             }
             calculate(row->values());
         }

@@ -6,6 +6,7 @@
 #include <QByteArrayView>
 #include <QCborArray>
 #include <QCborStreamWriter>
+#include <QHash>
 
 #include <bit>
 #include <limits>
@@ -315,8 +316,16 @@ WireRows WireRows::mid(qsizetype from) const
 
 namespace {
 
-// The byte range of result.rows when it is an array the scanner reads.
-bool locateRows(const QByteArray& body, qsizetype* begin, qsizetype* end, qsizetype* count)
+// Where result.rows (an array the scanner reads) and result.fields (an array) lie in a reply.
+struct ResultItems {
+    qsizetype rowsBegin = -1;
+    qsizetype rowsEnd = -1;
+    qsizetype rowCount = 0;
+    qsizetype fieldsBegin = -1;
+    qsizetype fieldsEnd = -1;
+};
+
+bool locateRows(const QByteArray& body, ResultItems* items)
 {
     const auto* base = reinterpret_cast<const uchar*>(body.constData());
     Scanner scanner{base, base + body.size()};
@@ -333,26 +342,67 @@ bool locateRows(const QByteArray& body, qsizetype* begin, qsizetype* end, qsizet
         if (!scanner.head(&result) || result.major != Map)
             return false;
         for (quint64 j = 0; j < result.arg; ++j) {
-            if (!scanner.textIs(QLatin1StringView("rows"))) {
+            const bool rows = scanner.textIs(QLatin1StringView("rows"));
+            const bool fields = !rows && scanner.textIs(QLatin1StringView("fields"));
+            if (!rows && !fields) {
                 if (!scanner.skip() || !scanner.skip())
                     return false;
                 continue;
             }
             const uchar* start = scanner.p;
-            Scanner::Head rows;
-            if (!scanner.head(&rows) || rows.major != Array || rows.arg > kMaxInt64)
+            Scanner::Head array;
+            if (!scanner.head(&array) || array.major != Array || array.arg > kMaxInt64)
                 return false;
             scanner.p = start;
             if (!scanner.skip())
                 return false;
-            *begin = start - base;
-            *end = scanner.p - base;
-            *count = static_cast<qsizetype>(rows.arg);
-            return true;
+            if (rows) {
+                items->rowsBegin = start - base;
+                items->rowsEnd = scanner.p - base;
+                items->rowCount = static_cast<qsizetype>(array.arg);
+            } else {
+                items->fieldsBegin = start - base;
+                items->fieldsEnd = scanner.p - base;
+            }
         }
-        return false;
+        return items->rowsBegin >= 0;
     }
     return false;
+}
+
+// Field lists decoded before, by their bytes: the server sends the same bytes for the same
+// statement, and decoding a wide list costs more than the rows of a first packet. Per thread,
+// as connections are; bounded, and cleared whole when full.
+class DecodedFieldLists {
+public:
+    static constexpr qsizetype MaxBytes = 256 * 1024;
+
+    const QCborArray* find(QByteArrayView bytes) const
+    {
+        const auto found = m_lists.constFind(QByteArray::fromRawData(bytes.data(), bytes.size()));
+        return found == m_lists.constEnd() ? nullptr : &found.value();
+    }
+    void keep(QByteArrayView bytes, const QCborArray& fields)
+    {
+        if (bytes.size() > MaxBytes / 4)
+            return;
+        if (m_bytes + bytes.size() > MaxBytes) {
+            m_lists.clear();
+            m_bytes = 0;
+        }
+        m_lists.insert(bytes.toByteArray(), fields);
+        m_bytes += bytes.size();
+    }
+
+private:
+    QHash<QByteArray, QCborArray> m_lists;
+    qsizetype m_bytes = 0;
+};
+
+DecodedFieldLists& decodedFieldLists()
+{
+    thread_local DecodedFieldLists lists;
+    return lists;
 }
 
 } // namespace
@@ -360,19 +410,40 @@ bool locateRows(const QByteArray& body, qsizetype* begin, qsizetype* end, qsizet
 bool splitReply(const QByteArray& body, QCborMap* reply, WireRows* rows, QString* problem)
 {
     namespace key = protocol::key;
-    qsizetype begin = 0;
-    qsizetype end = 0;
-    qsizetype count = 0;
+    ResultItems items;
     QCborValue value;
-    if (locateRows(body, &begin, &end, &count)) {
-        // The rest of the frame with an empty array in the rows' place.
+    if (locateRows(body, &items)) {
+        // The rest of the frame with an empty array in the rows' place, and in the fields' place
+        // when the same list was decoded before.
+        const QByteArrayView fieldBytes =
+            items.fieldsBegin >= 0 ? QByteArrayView(body).sliced(items.fieldsBegin, items.fieldsEnd - items.fieldsBegin)
+                                   : QByteArrayView();
+        const QCborArray* knownFields = fieldBytes.isEmpty() ? nullptr : decodedFieldLists().find(fieldBytes);
         QByteArray rest;
-        rest.reserve(body.size() - (end - begin) + 1);
-        rest.append(body.constData(), begin).append('\x80').append(body.constData() + end, body.size() - end);
+        rest.reserve(body.size() + 2);
+        qsizetype at = 0;
+        const auto leaveOut = [&](qsizetype begin, qsizetype end) {
+            rest.append(body.constData() + at, begin - at).append('\x80');
+            at = end;
+        };
+        const bool fieldsFirst = items.fieldsBegin < items.rowsBegin;
+        if (knownFields && fieldsFirst)
+            leaveOut(items.fieldsBegin, items.fieldsEnd);
+        leaveOut(items.rowsBegin, items.rowsEnd);
+        if (knownFields && !fieldsFirst)
+            leaveOut(items.fieldsBegin, items.fieldsEnd);
+        rest.append(body.constData() + at, body.size() - at);
         if (!protocol::decodeFrameBody(rest, &value, problem))
             return false;
-        *rows = WireRows(body, begin, end, count);
+        *rows = WireRows(body, items.rowsBegin, items.rowsEnd, items.rowCount);
         *reply = value.toMap();
+        if (knownFields) {
+            QCborMap result = reply->value(key::Result).toMap();
+            result.insert(key::Fields, *knownFields);
+            reply->insert(key::Result, result);
+        } else if (!fieldBytes.isEmpty()) {
+            decodedFieldLists().keep(fieldBytes, reply->value(key::Result).toMap().value(key::Fields).toArray());
+        }
         return true;
     }
     // Any other form: decoded whole, its rows written out again in the form the scanner reads.

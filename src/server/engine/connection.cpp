@@ -84,6 +84,7 @@ Statement::Statement(Statement&& other) noexcept
     : m_connection(std::exchange(other.m_connection, nullptr))
     , m_stmt(std::exchange(other.m_stmt, nullptr))
     , m_cached(std::exchange(other.m_cached, false))
+    , m_own(std::exchange(other.m_own, false))
     , m_generation(other.m_generation)
 {
 }
@@ -95,6 +96,7 @@ Statement& Statement::operator=(Statement&& other) noexcept
         m_connection = std::exchange(other.m_connection, nullptr);
         m_stmt = std::exchange(other.m_stmt, nullptr);
         m_cached = std::exchange(other.m_cached, false);
+        m_own = std::exchange(other.m_own, false);
         m_generation = other.m_generation;
     }
     return *this;
@@ -108,10 +110,14 @@ Statement::~Statement()
 void Statement::release()
 {
     sqlite3_stmt* stmt = std::exchange(m_stmt, nullptr);
-    if (m_cached && m_connection && stmt)
-        m_connection->recycle(stmt, m_generation);
-    else
+    if (m_cached && m_connection && stmt) {
+        if (m_own)
+            m_connection->recycleOwn(stmt);
+        else
+            m_connection->recycle(stmt, m_generation);
+    } else {
         sqlite3_finalize(stmt);
+    }
 }
 
 QString Statement::sql() const
@@ -196,7 +202,7 @@ void Statement::clearBindings()
 
 bool Statement::step()
 {
-    const int rc = sqlite3_step(m_stmt);
+    const int rc = m_own ? m_connection->stepOwn(m_stmt) : sqlite3_step(m_stmt);
     if (rc == SQLITE_ROW)
         return true;
     if (rc == SQLITE_DONE)
@@ -495,22 +501,12 @@ void Connection::executeCached(const QString& sql)
     // must be judged as the client's, never handed the server's unchecked compilation.
     sqlite3_stmt* stmt = m_ownStatements.value(sql);
     if (!stmt) {
-        const QByteArray utf8 = sql.toUtf8();
-        if (m_authorizer)
-            m_authorizer->compilingOwn = true;
-        const int rc = sqlite3_prepare_v3(m_db, utf8.constData(), static_cast<int>(utf8.size()),
-                                          SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
-        if (m_authorizer)
-            m_authorizer->compilingOwn = false;
-        if (rc != SQLITE_OK || !stmt) {
-            sqlite3_finalize(stmt);
-            throwError(rc, sql);
-        }
+        stmt = compileOwn(sql);
         m_ownStatements.insert(sql, stmt);
     }
     int rc = SQLITE_ROW;
     while (rc == SQLITE_ROW)
-        rc = sqlite3_step(stmt);
+        rc = stepOwn(stmt);
     if (rc != SQLITE_DONE) {
         const QString message = fromUtf8(sqlite3_errmsg(m_db));
         const int code = failureCode(m_db, rc);
@@ -520,22 +516,55 @@ void Connection::executeCached(const QString& sql)
     sqlite3_reset(stmt);
 }
 
-Statement Connection::prepareOwn(const QString& sql)
+sqlite3_stmt* Connection::compileOwn(const QString& sql)
 {
-    if (!m_db)
-        throw Error(QStringLiteral("the database is not open"));
     const QByteArray utf8 = sql.toUtf8();
     sqlite3_stmt* stmt = nullptr;
+    const bool before = m_authorizer && std::exchange(m_authorizer->compilingOwn, true);
+    const int rc = sqlite3_prepare_v3(m_db, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_PREPARE_PERSISTENT,
+                                      &stmt, nullptr);
     if (m_authorizer)
-        m_authorizer->compilingOwn = true;
-    const int rc = sqlite3_prepare_v3(m_db, utf8.constData(), static_cast<int>(utf8.size()), 0, &stmt, nullptr);
-    if (m_authorizer)
-        m_authorizer->compilingOwn = false;
+        m_authorizer->compilingOwn = before;
     if (rc != SQLITE_OK || !stmt) {
         sqlite3_finalize(stmt);
         throwError(rc, sql);
     }
-    return Statement(this, stmt);
+    return stmt;
+}
+
+// The engine recompiles a statement inside a step when the schema changed since it was
+// compiled: the server's own must pass the authorizer then as they did the first time.
+int Connection::stepOwn(sqlite3_stmt* stmt)
+{
+    const bool before = m_authorizer && std::exchange(m_authorizer->compilingOwn, true);
+    const int rc = sqlite3_step(stmt);
+    if (m_authorizer)
+        m_authorizer->compilingOwn = before;
+    return rc;
+}
+
+Statement Connection::prepareOwn(const QString& sql)
+{
+    if (!m_db)
+        throw Error(QStringLiteral("the database is not open"));
+    // Taken out while in use, so that a second use of the same text at once compiles its own.
+    sqlite3_stmt* stmt = m_ownStatements.take(sql);
+    Statement statement(this, stmt ? stmt : compileOwn(sql), true);
+    statement.m_own = true;
+    return statement;
+}
+
+void Connection::recycleOwn(sqlite3_stmt* stmt)
+{
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    // A statement of a database closed or replaced since is never kept.
+    const QString sql = fromUtf8(sqlite3_sql(stmt));
+    if (!m_db || sqlite3_db_handle(stmt) != m_db || m_ownStatements.contains(sql)) {
+        sqlite3_finalize(stmt);
+        return;
+    }
+    m_ownStatements.insert(sql, stmt);
 }
 
 Statement Connection::takeCached(const QString& sql)

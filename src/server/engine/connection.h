@@ -84,6 +84,7 @@ private:
     Connection* m_connection = nullptr;
     sqlite3_stmt* m_stmt = nullptr;
     bool m_cached = false;    // goes back to the connection's cache instead of being finalized
+    bool m_own = false;       // the server's own: compiled, and recompiled, past the authorizer
     quint64 m_generation = 0; // the cache generation it was compiled in
 };
 
@@ -145,7 +146,9 @@ public:
     // Runs a fixed statement of the server's own (a savepoint) from a cache of its own, unguarded.
     void executeCached(const QString& sql);
     // Compiles a statement of the server's own with parameters (its bookkeeping inside a client's
-    // transaction) past the guard, the authorizer and the compiled check; never cached.
+    // transaction) past the guard, the authorizer and the compiled check. Kept beside
+    // executeCached()'s statements for the next call with the same text: bookkeeping that runs
+    // with every keyed write should not be compiled every time.
     Statement prepareOwn(const QString& sql);
     void clearStatementCache();
     // Prepares without the statement guard, for reading a query's column metadata only; kept in
@@ -175,6 +178,9 @@ private:
     Statement prepareChecked(const QString& sql, bool cached = false);
     Statement takeCached(const QString& sql);
     void recycle(sqlite3_stmt* stmt, quint64 generation);
+    void recycleOwn(sqlite3_stmt* stmt);
+    sqlite3_stmt* compileOwn(const QString& sql);
+    int stepOwn(sqlite3_stmt* stmt);
 
     static constexpr int MaxCachedStatements = 64;
 
@@ -183,7 +189,7 @@ private:
     StatementGuard m_guard;
     struct AuthorizerHook {
         Authorizer authorize;
-        bool compilingOwn = false; // executeCached() is compiling one of its fixed statements
+        bool compilingOwn = false; // compiling (or the engine recompiling) one of the server's own
     };
     std::unique_ptr<AuthorizerHook> m_authorizer;
     std::unique_ptr<CompiledCheck> m_compiledCheck;
@@ -196,7 +202,8 @@ private:
     static int logTrampoline(void* user, sqlite3* db, const char* database, int frames);
     std::unique_ptr<LogHook> m_logHook; // on the heap for the same reason
     QMultiHash<QString, sqlite3_stmt*> m_idleStatements;
-    QHash<QString, sqlite3_stmt*> m_ownStatements; // executeCached's, never handed to a client text
+    // executeCached's and prepareOwn's, never handed to a client text
+    QHash<QString, sqlite3_stmt*> m_ownStatements;
     // Bumped by clearStatementCache(): statements in use then are finalized when they end.
     quint64 m_generation = 0;
 };

@@ -88,23 +88,34 @@ BaseTable baseTableOf(engine::Connection& db, const QString& query)
     return base;
 }
 
-QVariant valueOf(const QCborMap& map, const QString& field)
-{
-    for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
-        if (it.key().toString().compare(field, Qt::CaseInsensitive) == 0)
-            return protocol::fromCbor(it.value());
+// The values of one side of a change, read out of the request once: every base column asks for
+// its own, and reading a name out of a CBOR map makes a new string each time.
+class SentValues {
+public:
+    explicit SentValues(const QCborMap& map)
+    {
+        m_values.reserve(map.size());
+        for (auto it = map.constBegin(); it != map.constEnd(); ++it)
+            m_values.append({it.key().toString(), it.value()});
     }
-    return QVariant();
-}
+    bool contains(const QString& field) const { return find(field) != nullptr; }
+    QVariant value(const QString& field) const
+    {
+        const QCborValue* found = find(field);
+        return found ? protocol::fromCbor(*found) : QVariant();
+    }
 
-bool containsField(const QCborMap& map, const QString& field)
-{
-    for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
-        if (it.key().toString().compare(field, Qt::CaseInsensitive) == 0)
-            return true;
+private:
+    const QCborValue* find(const QString& field) const
+    {
+        for (const auto& [name, value] : m_values) {
+            if (name.compare(field, Qt::CaseInsensitive) == 0)
+                return &value;
+        }
+        return nullptr;
     }
-    return false;
-}
+    QList<std::pair<QString, QCborValue>> m_values;
+};
 
 bool sameValue(const QVariant& a, const QVariant& b)
 {
@@ -130,11 +141,11 @@ void addCondition(Where* where, const BaseColumn& c, const QVariant& value)
     }
 }
 
-Where locate(const BaseTable& base, UpdateMode mode, const QCborMap& oldValues, const QStringList& changed)
+Where locate(const BaseTable& base, UpdateMode mode, const SentValues& oldValues, const QStringList& changed)
 {
     Where where;
     for (const BaseColumn& c : base.columns) {
-        if (!containsField(oldValues, c.field))
+        if (!oldValues.contains(c.field))
             continue;
         bool use = false;
         switch (mode) {
@@ -149,7 +160,7 @@ Where locate(const BaseTable& base, UpdateMode mode, const QCborMap& oldValues, 
             break;
         }
         if (use)
-            addCondition(&where, c, valueOf(oldValues, c.field));
+            addCondition(&where, c, oldValues.value(c.field));
     }
     if (where.sql.isEmpty())
         throw engine::Error(QStringLiteral("the row to change cannot be located: no key values were sent"));
@@ -180,11 +191,12 @@ QList<QCborMap> run(engine::Connection& db, const BaseTable& base, const QString
     return rows;
 }
 
-QCborMap applyOne(engine::Connection& db, const BaseTable& base, UpdateMode mode, const QCborMap& change)
+QCborMap applyOne(engine::Connection& db, const BaseTable& base, const QString& returning, UpdateMode mode,
+                  const QCborMap& change)
 {
     const QString kind = change.value(key::Kind).toString();
-    const QCborMap oldValues = change.value(key::Old).toMap();
-    const QCborMap newValues = change.value(key::New).toMap();
+    const SentValues oldValues(change.value(key::Old).toMap());
+    const SentValues newValues(change.value(key::New).toMap());
     const QString table = quoted(base.name);
 
     QString sql;
@@ -192,11 +204,11 @@ QCborMap applyOne(engine::Connection& db, const BaseTable& base, UpdateMode mode
     if (kind == changekind::Insert) {
         QStringList columns, marks;
         for (const BaseColumn& c : base.columns) {
-            if (!containsField(newValues, c.field))
+            if (!newValues.contains(c.field))
                 continue;
             columns.append(quoted(c.column));
             marks.append(QStringLiteral("?"));
-            params.append(valueOf(newValues, c.field));
+            params.append(newValues.value(c.field));
         }
         sql = columns.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table)
                                 : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
@@ -204,10 +216,10 @@ QCborMap applyOne(engine::Connection& db, const BaseTable& base, UpdateMode mode
     } else if (kind == changekind::Update) {
         QStringList assignments, changed;
         for (const BaseColumn& c : base.columns) {
-            if (!containsField(newValues, c.field))
+            if (!newValues.contains(c.field))
                 continue;
-            const QVariant value = valueOf(newValues, c.field);
-            if (containsField(oldValues, c.field) && sameValue(value, valueOf(oldValues, c.field)))
+            const QVariant value = newValues.value(c.field);
+            if (oldValues.contains(c.field) && sameValue(value, oldValues.value(c.field)))
                 continue;
             assignments.append(quoted(c.column) + QStringLiteral(" = ?"));
             params.append(value);
@@ -230,7 +242,7 @@ QCborMap applyOne(engine::Connection& db, const BaseTable& base, UpdateMode mode
         throw engine::Error(QStringLiteral("unknown change kind '%1'").arg(kind));
     }
 
-    const QList<QCborMap> rows = run(db, base, sql + returningClause(base), params);
+    const QList<QCborMap> rows = run(db, base, sql + returning, params);
     if (rows.size() != 1) {
         throw engine::Error(rows.isEmpty() ? QStringLiteral("记录未找到或已被其他用户修改")
                                            : QStringLiteral("该修改会影响 %1 条记录，已取消").arg(rows.size()));
@@ -246,12 +258,13 @@ ApplyResult applyChanges(engine::Connection& db, const QString& query, UpdateMod
     ApplyResult result;
     engine::Transaction transaction(db);
     const BaseTable base = baseTableOf(db, query);
+    const QString returning = returningClause(base);
     for (qsizetype i = 0; i < changes.size(); ++i) {
         // Each row in its own savepoint: a row that fails, or touches more than one row, leaves
         // no trace while the others go on.
         db.executeCached(QStringLiteral("SAVEPOINT apply_row"));
         try {
-            const QCborMap values = applyOne(db, base, mode, changes.at(i).toMap());
+            const QCborMap values = applyOne(db, base, returning, mode, changes.at(i).toMap());
             db.executeCached(QStringLiteral("RELEASE apply_row"));
             if (!values.isEmpty()) {
                 QCborMap refreshed;
