@@ -36,6 +36,17 @@ void aim(ClientDataSet& dataSet, ServerConnection& connection, const QString& sq
     dataSet.SetPacketRecords(packetRecords);
 }
 
+// Every row's values as a grid reads them, row after row.
+QVariantList gridValues(const ClientDataSet& dataSet)
+{
+    QVariantList values;
+    for (int row = 0; row < dataSet.rowCount(); ++row) {
+        for (int column = 0; column < dataSet.columnCount(); ++column)
+            values.append(dataSet.data(dataSet.index(row, column), Qt::UserRole));
+    }
+    return values;
+}
+
 } // namespace
 
 class TestClientDataSet : public QObject {
@@ -61,8 +72,15 @@ private slots:
     void cursorsLetGoWithoutWaitingNeverPileUp();
     void fieldTypesFollowEachOpensFirstRow();
     void rowsReadLaterKeepTheirValuesAndEdits();
+    void scrollingReadsAheadYetGivesTheRowsOfOnePacket_data();
+    void scrollingReadsAheadYetGivesTheRowsOfOnePacket();
+    void callsBetweenPacketsGetTheirOwnAnswers();
+    void fetchesInFlightAreDroppedOnCloseRefreshOrDestruction();
+    void aPacketThatFailsOnTheServerFailsWhereItWouldHave();
 
 private:
+    QVariantList onePacket();
+
     std::unique_ptr<lumo::test::TestServer> m_server;
     std::unique_ptr<ServerConnection> m_cn;
     std::unique_ptr<ServerConnection> m_other;
@@ -531,6 +549,162 @@ void TestClientDataSet::rowsReadLaterKeepTheirValuesAndEdits()
     m_ds->SetIndexFieldNames(QStringLiteral("MC"));
     m_ds->First();
     QCOMPARE(m_ds->FieldByName(QStringLiteral("MC")).AsString(), QStringLiteral("地区1"));
+}
+
+QVariantList TestClientDataSet::onePacket()
+{
+    ClientDataSet whole(QStringLiteral("Whole"));
+    aim(whole, *m_cn, m_ds->CommandText(), {}, -1);
+    whole.Open();
+    return gridValues(whole);
+}
+
+void TestClientDataSet::scrollingReadsAheadYetGivesTheRowsOfOnePacket_data()
+{
+    QTest::addColumn<int>("packet");
+    for (int packet : {1, 7, 10, 50, 119, 120, 121})
+        QTest::addRow("packets of %d", packet) << packet;
+}
+
+// A grid scrolling to the end: each fetchMore still adds one packet with one signal, the rows
+// come as one packet gives them, Fetches sent past the end pass unseen, and only a few are
+// ever in flight.
+void TestClientDataSet::scrollingReadsAheadYetGivesTheRowsOfOnePacket()
+{
+    QFETCH(int, packet);
+    m_tester.reset();
+    const QVariantList expected = onePacket();
+    m_ds->SetPacketRecords(packet);
+    QSignalSpy inserted(m_ds.get(), &QAbstractItemModel::rowsInserted);
+    m_ds->Open();
+    int fetches = 0;
+    qsizetype mostAhead = 0;
+    while (m_ds->canFetchMore({})) {
+        const int before = m_ds->RecordCount();
+        m_ds->fetchMore({});
+        QCOMPARE(m_ds->RecordCount(), qMin(before + packet, 120));
+        if (++fetches == 1)
+            QCOMPARE(m_cn->callsAhead(), 0); // a grid filling its first screen reads nothing more
+        mostAhead = qMax(mostAhead, m_cn->callsAhead());
+    }
+    QCOMPARE(inserted.count(), (120 - qMin(packet, 120) + packet - 1) / packet);
+    QCOMPARE(gridValues(*m_ds), expected);
+    QVERIFY(mostAhead <= 4);
+    if (packet <= 10)
+        QVERIFY(mostAhead > 0);
+    QCOMPARE(m_cn->callsAhead(), 0);
+    QCOMPARE(mcOnServer(*m_cn, 1003), QStringLiteral("地区3"));
+}
+
+// Calls of other datasets and statements between packets, while Fetches are in flight: each
+// gets its own answer or error, and the scrolling dataset gets its rows.
+void TestClientDataSet::callsBetweenPacketsGetTheirOwnAnswers()
+{
+    m_tester.reset();
+    const QVariantList expected = onePacket();
+    m_ds->SetPacketRecords(3);
+    m_ds->Open();
+    ClientDataSet other(QStringLiteral("Other"));
+    int step = 0;
+    int otherFrom = 0;
+    const std::function<void()> calls[] = {
+        [&] { execute(*m_cn, QStringLiteral("update DQ set ZT = ZT where ID = 1001")); },
+        [&] {
+            other.Close();
+            otherFrom = 1100 - step;
+            aim(other, *m_cn, QStringLiteral("select MC from DQ where ID >= ? order by ID"), {otherFrom}, 2);
+            other.Open();
+            QCOMPARE(other.RecordCount(), 2);
+            QCOMPARE(other.FieldByName(QStringLiteral("MC")).AsString(), QStringLiteral("地区%1").arg(100 - step));
+        },
+        [&] { QCOMPARE(mcOnServer(*m_cn, 1001 + step), QStringLiteral("地区%1").arg(1 + step)); },
+        [&] { QVERIFY_THROWS_EXCEPTION(ServerError, execute(*m_cn, QStringLiteral("update Nowhere set X = 1"))); },
+    };
+    int whileInFlight = 0;
+    for (; m_ds->canFetchMore({}); ++step) {
+        whileInFlight += m_cn->callsAhead() > 0 ? 1 : 0;
+        calls[step % 4]();
+        m_ds->fetchMore({});
+    }
+    QVERIFY(whileInFlight > 20);
+    QCOMPARE(gridValues(*m_ds), expected);
+    other.FetchAll();
+    QCOMPARE(other.RecordCount(), 1121 - otherFrom);
+}
+
+// Closing, refreshing or destroying a dataset with Fetches in flight lets their answers go by,
+// and the dataset reads its rows afresh.
+void TestClientDataSet::fetchesInFlightAreDroppedOnCloseRefreshOrDestruction()
+{
+    m_tester.reset();
+    const QVariantList expected = onePacket();
+    const auto scrollSome = [this](ClientDataSet& dataSet) {
+        for (int i = 0; i < 6; ++i)
+            dataSet.fetchMore({});
+        QCOMPARE(dataSet.RecordCount(), 28);
+        QVERIFY(m_cn->callsAhead() > 0);
+    };
+    m_ds->SetPacketRecords(4);
+    m_ds->Open();
+    scrollSome(*m_ds);
+    m_ds->Close();
+    QCOMPARE(m_cn->callsAhead(), 0);
+    QCOMPARE(mcOnServer(*m_cn, 1005), QStringLiteral("地区5"));
+    m_ds->Open();
+    scrollSome(*m_ds);
+    m_ds->SetRecNo(20);
+    m_ds->Refresh();
+    QCOMPARE(m_cn->callsAhead(), 0);
+    QCOMPARE(m_ds->RecordCount(), 4);
+    QCOMPARE(m_ds->RecNo(), 4);
+    m_ds->FetchAll();
+    QCOMPARE(gridValues(*m_ds), expected);
+
+    auto gone = std::make_unique<ClientDataSet>(QStringLiteral("Gone"));
+    aim(*gone, *m_cn, m_ds->CommandText(), {}, 4);
+    gone->Open();
+    scrollSome(*gone);
+    gone.reset();
+    QCOMPARE(mcOnServer(*m_cn, 1006), QStringLiteral("地区6"));
+    QCOMPARE(m_cn->callsAhead(), 0);
+}
+
+// A packet the server fails to read raises its own error where the dataset asks for it, as
+// fetching packet by packet would, and not the "no open cursor" of the Fetches sent after it.
+void TestClientDataSet::aPacketThatFailsOnTheServerFailsWhereItWouldHave()
+{
+    m_tester.reset();
+    // Reading row 1101 fails: abs() of the smallest integer overflows.
+    m_ds->SetCommandText(QStringLiteral("select ID, abs(ID - 1101 - 9223372036854775807 - 1) as V from DQ "
+                                        "where ID >= 1000 order by ID"));
+    m_ds->SetPacketRecords(5);
+    // The server steps one row ahead of each packet, so the packet holding row 1100 fails.
+    constexpr int kRowsBefore = 95;
+    const auto checkPrefix = [this] {
+        QCOMPARE(m_ds->RecordCount(), kRowsBefore);
+        for (int row = 0; row < kRowsBefore; ++row)
+            QCOMPARE(m_ds->data(m_ds->index(row, 0), Qt::UserRole), QVariant(qint64(1001 + row)));
+        QCOMPARE(m_cn->callsAhead(), 0);
+        QCOMPARE(mcOnServer(*m_cn, 1007), QStringLiteral("地区7"));
+    };
+
+    m_ds->Open();
+    try {
+        m_ds->FetchAll();
+        QFAIL("the failing packet was not reported");
+    } catch (const ServerError& error) {
+        QCOMPARE(error.code(), lumo::protocol::error::Sql);
+    }
+    checkPrefix();
+    // The server let the cursor go with its error.
+    QVERIFY_THROWS_EXCEPTION(ServerError, m_ds->GetNextPacket());
+    m_ds->Close();
+
+    // A grid scrolling down stops there.
+    m_ds->Open();
+    while (m_ds->canFetchMore({}))
+        m_ds->fetchMore({});
+    checkPrefix();
 }
 
 #include "test_client_dataset.moc"

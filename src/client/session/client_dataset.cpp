@@ -258,6 +258,7 @@ void ClientDataSet::Open()
 
 void ClientDataSet::closeCursor()
 {
+    dropReadAhead();
     // A cursor of an earlier session went with it; the server forgets the rest with the session.
     if (m_cursor != 0 && !cursorLost())
         releaseCursor(*m_connection, m_cursor);

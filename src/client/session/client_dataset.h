@@ -197,6 +197,9 @@ private:
     void closeCursor();
     bool cursorLost() const;
     FetchResult nextRows();
+    FetchResult takePacket();
+    void readAhead();
+    void dropReadAhead();
     FetchResult reopenCursor();
     void dropRow(RowData* row);
     int viewIndexOf(const RowData* row) const;
@@ -229,10 +232,12 @@ private:
     bool m_eof_flag = true;
     bool m_bof_flag = true;
     qint64 m_cursor = 0;
-    quint64 m_cursorSession = 0; // the connection's session the cursor lives in
-    qint64 m_fetched = 0;        // rows the server sent, to find the place again on a new session
-    bool m_eof = true;           // all rows fetched
-    QVariantList m_buffer;       // the row being edited or inserted
+    quint64 m_cursorSession = 0;              // the connection's session the cursor lives in
+    qint64 m_fetched = 0;                     // rows the server sent, to find the place again on a new session
+    bool m_eof = true;                        // all rows fetched
+    std::shared_ptr<PostedCalls> m_readAhead; // Fetches of the cursor sent ahead of need
+    int m_packetsTaken = 0;                   // Fetch answers taken from the cursor: the read-ahead grows with them
+    QVariantList m_buffer;                    // the row being edited or inserted
     RowData* m_pendingInsert = nullptr;
     mutable const QVariantList* m_reading = nullptr; // field reads go here while set
     QVariantList* m_calcTarget = nullptr;

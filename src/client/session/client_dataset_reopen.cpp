@@ -17,11 +17,14 @@ bool ClientDataSet::cursorLost() const
 
 FetchResult ClientDataSet::nextRows()
 {
-    if (cursorLost())
+    if (cursorLost()) {
+        dropReadAhead(); // sent in the session that is gone
         return reopenCursor();
+    }
     try {
-        return fetchRows(connection(), m_cursor, m_packetRecords > 0 ? m_packetRecords : -1);
+        return takePacket();
     } catch (const ServerError& e) {
+        dropReadAhead();
         if (!e.connectionLost() || !connection().recover())
             throw;
     }

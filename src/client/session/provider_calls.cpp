@@ -1,6 +1,7 @@
 #include "client/session/provider_calls.h"
 
 #include "client/session/field.h"
+#include "client/session/posted_calls.h"
 #include "client/session/server_connection.h"
 #include "common/protocol.h"
 
@@ -90,13 +91,35 @@ OpenResult openProvider(ServerConnection& connection, const OpenRequest& request
     return result;
 }
 
-FetchResult fetchRows(ServerConnection& connection, qint64 cursor, qint64 count)
+namespace {
+
+QCborMap fetchArgs(qint64 cursor, qint64 count)
 {
     QCborMap args;
     args.insert(key::Cursor, cursor);
     args.insert(key::Count, count);
+    return args;
+}
+
+} // namespace
+
+FetchResult fetchRows(ServerConnection& connection, qint64 cursor, qint64 count)
+{
     FetchResult result;
-    const QCborMap reply = connection.call(protocol::op::Fetch, args, &result.rows);
+    const QCborMap reply = connection.call(protocol::op::Fetch, fetchArgs(cursor, count), &result.rows);
+    result.eof = reply.value(key::Eof).toBool();
+    return result;
+}
+
+void fetchAhead(ServerConnection& connection, qint64 cursor, qint64 count, const std::shared_ptr<PostedCalls>& calls)
+{
+    connection.postAhead(protocol::op::Fetch, fetchArgs(cursor, count), calls);
+}
+
+FetchResult takeFetched(ServerConnection& connection, PostedCalls& calls)
+{
+    FetchResult result;
+    const QCborMap reply = connection.takeAnswer(calls, &result.rows);
     result.eof = reply.value(key::Eof).toBool();
     return result;
 }

@@ -8,8 +8,11 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <memory>
+
 namespace lumo::client {
 
+class PostedCalls;
 class ServerConnection;
 
 // The provider calls (Open, Fetch, Close, Apply) as typed functions, so that the request and
@@ -77,6 +80,10 @@ struct ApplyResult {
 OpenResult openProvider(ServerConnection& connection, const OpenRequest& request);
 // The next `count` rows of an open cursor (-1 all); the server closes it at the end.
 FetchResult fetchRows(ServerConnection& connection, qint64 cursor, qint64 count);
+// Sends the same Fetch ahead of need, for takeFetched to give its rows later.
+void fetchAhead(ServerConnection& connection, qint64 cursor, qint64 count, const std::shared_ptr<PostedCalls>& calls);
+// The rows of the oldest Fetch of `calls`, as fetchRows would have given them.
+FetchResult takeFetched(ServerConnection& connection, PostedCalls& calls);
 // Lets the server forget a cursor the caller will not read to the end; waits for no answer.
 void releaseCursor(ServerConnection& connection, qint64 cursor);
 // Opens, keeps the first packet and leaves nothing open on the server.

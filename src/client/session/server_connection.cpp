@@ -1,5 +1,6 @@
 #include "client/session/server_connection.h"
 
+#include "client/session/posted_calls.h"
 #include "client/session/wire_rows.h"
 #include "common/frame.h"
 #include "common/protocol.h"
@@ -78,6 +79,7 @@ void ServerConnection::disconnect()
         m_socket.reset();
     }
     m_reader.reset();
+    m_awaited.clear(); // their answers went with the session
 }
 
 bool ServerConnection::isConnected() const
@@ -155,16 +157,34 @@ bool decodeReply(const QByteArray& body, QCborMap* reply, WireRows* rows, QStrin
     return true;
 }
 
+QCborMap resultOf(const QCborMap& reply)
+{
+    if (!reply.value(key::Ok).toBool()) {
+        const QCborMap error = reply.value(key::Error).toMap();
+        throw ServerError(error.value(key::Code).toString(), error.value(key::Message).toString());
+    }
+    return reply.value(key::Result).toMap();
+}
+
 } // namespace
 
 QCborMap ServerConnection::callOnce(const QString& op, const QCborMap& args, WireRows* rows)
 {
     if (!isConnected())
         throw ServerError(kConnectionError, QStringLiteral("与服务器的连接已断开"));
+    return resultOf(awaitReply(send(op, args), op, rows));
+}
+
+qint64 ServerConnection::send(const QString& op, const QCborMap& args)
+{
     const qint64 id = m_nextId++;
     m_socket->write(protocol::encodeFrame(protocol::encodeRequest(id, op, args)));
     m_socket->flush();
+    return id;
+}
 
+QCborMap ServerConnection::awaitReply(qint64 id, const QString& op, WireRows* rows)
+{
     protocol::FrameReader& reader = *m_reader;
     const QDeadlineTimer deadline(m_timeoutMs);
     QCborMap reply;
@@ -184,9 +204,10 @@ QCborMap ServerConnection::callOnce(const QString& op, const QCborMap& args, Wir
             // Id 0 is the server's last word before it closes the session: pass on its reason.
             if (replyId == 0 && !reply.value(key::Ok).toBool())
                 break;
-            if (replyId != id)
-                continue; // an answer to an abandoned call
-            break;
+            if (replyId == id)
+                break;
+            keepAnswer(replyId, body, reply, rows); // or pass over an answer to an abandoned call
+            continue;
         }
         if (m_socket->bytesToWrite() > 0)
             m_socket->waitForBytesWritten(static_cast<int>(qMax<qint64>(1, deadline.remainingTime())));
@@ -204,19 +225,70 @@ QCborMap ServerConnection::callOnce(const QString& op, const QCborMap& args, Wir
         }
         reader.append(m_socket->readAll());
     }
-    if (!reply.value(key::Ok).toBool()) {
-        const QCborMap error = reply.value(key::Error).toMap();
-        throw ServerError(error.value(key::Code).toString(), error.value(key::Message).toString());
+    return reply;
+}
+
+void ServerConnection::keepAnswer(qint64 id, const QByteArray& body, const QCborMap& reply, WireRows* rows)
+{
+    const auto awaited = m_awaited.find(id);
+    if (awaited == m_awaited.end())
+        return;
+    const std::shared_ptr<PostedCalls> calls = awaited->second.lock();
+    m_awaited.erase(awaited);
+    if (!calls)
+        return;
+    for (PostedCalls::Call& call : calls->m_calls) {
+        if (call.id != id)
+            continue;
+        call.answered = true;
+        if (rows) {
+            call.reply = reply;
+            call.rows = std::exchange(*rows, WireRows());
+        } else {
+            // Read whole for a caller that wanted no rows apart; the body already proved well-formed.
+            QString problem;
+            splitReply(body, &call.reply, &call.rows, &problem);
+        }
+        return;
     }
-    return reply.value(key::Result).toMap();
 }
 
 void ServerConnection::post(const QString& op, const QCborMap& args)
 {
+    if (isConnected())
+        send(op, args);
+}
+
+void ServerConnection::postAhead(const QString& op, const QCborMap& args, const std::shared_ptr<PostedCalls>& calls)
+{
     if (!isConnected())
         return;
-    m_socket->write(protocol::encodeFrame(protocol::encodeRequest(m_nextId++, op, args)));
-    m_socket->flush();
+    const qint64 id = send(op, args);
+    calls->m_calls.push_back({id, op, false, {}, {}});
+    m_awaited.emplace(id, calls);
+}
+
+QCborMap ServerConnection::takeAnswer(PostedCalls& calls, WireRows* rows)
+{
+    if (calls.m_calls.empty())
+        throw ServerError(kConnectionError, QStringLiteral("与服务器的连接已断开"));
+    PostedCalls::Call call = std::move(calls.m_calls.front());
+    calls.m_calls.pop_front();
+    if (call.answered) {
+        *rows = std::move(call.rows);
+        return resultOf(call.reply);
+    }
+    // Not awaited any more: the session it was sent in is gone, and its answer with it.
+    if (!isConnected() || m_awaited.erase(call.id) == 0)
+        throw ServerError(kConnectionError, QStringLiteral("与服务器的连接已断开"));
+    return resultOf(awaitReply(call.id, call.op, rows));
+}
+
+void ServerConnection::dropAnswers(PostedCalls& calls)
+{
+    for (const PostedCalls::Call& call : calls.m_calls)
+        m_awaited.erase(call.id);
+    calls.m_calls.clear();
 }
 
 QCborValue ServerConnection::callValue(const QString& op, const QCborMap& args)

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <stdexcept>
 
@@ -16,6 +17,7 @@ class FrameReader;
 
 namespace lumo::client {
 
+class PostedCalls;
 class WireRows;
 
 // A failed server call: the server's error code and message, or a transport failure
@@ -62,6 +64,18 @@ public:
     // Sends a call whose answer nobody waits for (letting a cursor go): the server answers in
     // order, and the next call passes over that answer. Nothing is sent when not connected.
     void post(const QString& op, const QCborMap& args);
+    // Sends a call for `calls` whose answer its owner takes later (takeAnswer); meanwhile any
+    // wait on the connection keeps the answers that come for it. Answers for owners that are
+    // gone are passed over. Nothing is sent when not connected.
+    void postAhead(const QString& op, const QCborMap& args, const std::shared_ptr<PostedCalls>& calls);
+    // The answer to the oldest call of `calls`, waited for when it has not come yet; its rows
+    // handed out undecoded. A failed call throws as call() does; one the connection lost
+    // throws "connection".
+    QCborMap takeAnswer(PostedCalls& calls, WireRows* rows);
+    // Drops the answers of `calls`, those already come and those still to come.
+    void dropAnswers(PostedCalls& calls);
+    // Calls posted ahead whose answers have not been read yet.
+    qsizetype callsAhead() const { return static_cast<qsizetype>(m_awaited.size()); }
 
     static bool splitHostPort(const QString& hostAndPort, QString* host, quint16* port);
 
@@ -86,6 +100,11 @@ public:
 
 private:
     QCborMap callOnce(const QString& op, const QCborMap& args, WireRows* rows);
+    qint64 send(const QString& op, const QCborMap& args);
+    // Reads answers until the one to `id` (or the server's last word) and returns it, keeping
+    // the answers of calls posted ahead that come before it.
+    QCborMap awaitReply(qint64 id, const QString& op, WireRows* rows);
+    void keepAnswer(qint64 id, const QByteArray& body, const QCborMap& reply, WireRows* rows);
     bool reconnectNow();
 
     std::unique_ptr<QTcpSocket> m_socket;
@@ -97,6 +116,7 @@ private:
     QList<int> m_waitsMs{500, 1000, 2000, 4000, 8000};
     bool m_reconnecting = false;
     quint64 m_session = 0;
+    std::map<qint64, std::weak_ptr<PostedCalls>> m_awaited; // calls posted ahead, not yet answered
 };
 
 } // namespace lumo::client
