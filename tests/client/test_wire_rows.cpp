@@ -128,6 +128,13 @@ void TestWireRows::decodesAsTheGeneralPath()
             columns.append({static_cast<int>(width - 1 - i), type});
         const QList<QVariantList> decoded = rows.decode(columns, width);
         QCOMPARE(decoded.size(), 2);
+        // One value read alone is the value of the whole row read.
+        for (const qsizetype offset : rows.rowOffsets()) {
+            const QVariantList whole = rows.decodeRowAt(offset, columns, width);
+            for (int field = 0; field < width; ++field)
+                compareValues(rows.valueAt(offset, columns, field), whole.at(field),
+                              QStringLiteral("field %1 alone as type %2").arg(field).arg(int(type)));
+        }
         for (const QVariantList& decodedRow : decoded) {
             QCOMPARE(decodedRow.size(), width);
             QVERIFY(!decodedRow.at(0).isValid());
@@ -179,6 +186,12 @@ void TestWireRows::rowsOfOtherForms()
     QCOMPARE(decoded.at(0), (QVariantList{qint64(1), QStringLiteral("a")}));
     QCOMPARE(decoded.at(1), (QVariantList{QVariant(), QVariant()})); // not an array: nulls
     QCOMPARE(decoded.at(2), (QVariantList{QVariant(), QVariant()}));
+    const QList<qsizetype> offsets = wire.rowOffsets();
+    const QList<WireColumn> twice{{0, FieldType::Integer}, {0, FieldType::String}};
+    QCOMPARE(wire.valueAt(offsets.at(0), twice, 0),
+             wire.decodeRowAt(offsets.at(0), twice, 1).at(0)); // the later stands
+    QVERIFY(!wire.valueAt(offsets.at(1), {{0, FieldType::Integer}}, 0).isValid());
+    QVERIFY(!wire.valueAt(offsets.at(2), {{0, FieldType::Integer}}, 0).isValid());
 
     // Indefinite lengths and a reply without rows go the general way.
     QByteArray indefinite = replyBody(QCborArray{});

@@ -34,6 +34,15 @@ public:
         return m_values;
     }
 
+    // One value, read from the wire without decoding the row when it has not been read yet:
+    // summing a column of many rows need not build every row.
+    QVariant valueOf(int field) const
+    {
+        if (m_packet)
+            return field < m_packet->width ? m_packet->rows.valueAt(m_offset, m_packet->columns, field) : QVariant();
+        return field < m_values.size() ? m_values.at(field) : QVariant();
+    }
+
     UpdateStatus status = UpdateStatus::Unmodified;
 
 private:

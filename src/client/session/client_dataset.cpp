@@ -578,6 +578,8 @@ QVariant ClientDataSet::data(const QModelIndex& index, int role) const
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return QVariant();
     const bool editing = index.row() == m_current && (m_state == DataSetState::Edit || m_state == DataSetState::Insert);
+    if (role == Qt::UserRole && !editing)
+        return m_view.at(index.row())->valueOf(index.column());
     const QVariantList& values = editing ? m_buffer : m_view.at(index.row())->values();
     const int column = index.column();
     const FieldDef& def = m_fields.at(static_cast<std::size_t>(column));

@@ -281,6 +281,28 @@ QVariantList WireRows::decodeRowAt(qsizetype offset, const QList<WireColumn>& co
     return readRow(scanner, columns, width);
 }
 
+QVariant WireRows::valueAt(qsizetype offset, const QList<WireColumn>& columns, int field) const
+{
+    if (offset < m_begin || offset >= m_end || field < 0)
+        return QVariant();
+    const auto* base = reinterpret_cast<const uchar*>(m_bytes.constData());
+    Scanner scanner{base + offset, base + m_end};
+    Scanner::Head h;
+    if (!scanner.head(&h) || h.major != Array)
+        return QVariant();
+    QVariant value;
+    const auto count = static_cast<qsizetype>(h.arg);
+    for (qsizetype i = 0; i < count; ++i) {
+        // Every column is looked at: where two fill the same field, the later one stands.
+        const WireColumn column = i < columns.size() ? columns.at(i) : WireColumn{};
+        if (column.field == field)
+            value = readValue(scanner, column.type);
+        else
+            scanner.skip();
+    }
+    return value;
+}
+
 QList<QVariantList> WireRows::toList() const
 {
     return decode({}, -1);

@@ -34,6 +34,8 @@ public:
     QList<qsizetype> rowOffsets() const;
     // The row that begins at `offset` (one of rowOffsets), as decode gives it.
     QVariantList decodeRowAt(qsizetype offset, const QList<WireColumn>& columns, qsizetype width) const;
+    // Only the value decodeRowAt would put at `field` of that row, the rest of it skipped.
+    QVariant valueAt(qsizetype offset, const QList<WireColumn>& columns, int field) const;
     // Each row's values as they travel (protocol::fromCbor).
     QList<QVariantList> toList() const;
     QVariantList first() const;
