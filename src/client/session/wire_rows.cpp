@@ -286,7 +286,7 @@ QVariant WireRows::valueAt(qsizetype offset, const QList<WireColumn>& columns, i
     if (offset < m_begin || offset >= m_end || field < 0)
         return QVariant();
     const auto* base = reinterpret_cast<const uchar*>(m_bytes.constData());
-    Scanner scanner{base + offset, base + m_end};
+    Scanner scanner{base + offset, base + m_end, false}; // the columns passed over were checked
     Scanner::Head h;
     if (!scanner.head(&h) || h.major != Array)
         return QVariant();
