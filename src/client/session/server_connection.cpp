@@ -175,11 +175,12 @@ QCborMap ServerConnection::callOnce(const QString& op, const QCborMap& args, Wir
     return resultOf(awaitReply(send(op, args), op, rows));
 }
 
-qint64 ServerConnection::send(const QString& op, const QCborMap& args)
+qint64 ServerConnection::send(const QString& op, const QCborMap& args, bool now)
 {
     const qint64 id = m_nextId++;
     m_socket->write(protocol::encodeFrame(protocol::encodeRequest(id, op, args)));
-    m_socket->flush();
+    if (now)
+        m_socket->flush();
     return id;
 }
 
@@ -255,8 +256,10 @@ void ServerConnection::keepAnswer(qint64 id, const QByteArray& body, const QCbor
 
 void ServerConnection::post(const QString& op, const QCborMap& args)
 {
+    // Nobody waits for it: it leaves with the next call, or when the event loop next turns,
+    // so the server wakes once for both.
     if (isConnected())
-        send(op, args);
+        send(op, args, false);
 }
 
 void ServerConnection::postAhead(const QString& op, const QCborMap& args, const std::shared_ptr<PostedCalls>& calls)

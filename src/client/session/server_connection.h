@@ -100,7 +100,8 @@ public:
 
 private:
     QCborMap callOnce(const QString& op, const QCborMap& args, WireRows* rows);
-    qint64 send(const QString& op, const QCborMap& args);
+    // Writes a call; `now` sends it at once rather than with whatever is written next.
+    qint64 send(const QString& op, const QCborMap& args, bool now = true);
     // Reads answers until the one to `id` (or the server's last word) and returns it, keeping
     // the answers of calls posted ahead that come before it.
     QCborMap awaitReply(qint64 id, const QString& op, WireRows* rows);

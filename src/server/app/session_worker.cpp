@@ -119,8 +119,11 @@ void SessionWorker::answer(const protocol::Request& request)
             request.id, protocol::error::TooLarge, QStringLiteral("回复过大，超过了一次传送的上限，请缩小查询范围")));
     }
     m_socket->write(reply);
-    // Send now rather than on the next turn of the event loop: the client is waiting.
-    m_socket->flush();
+    // Send now rather than on the next turn of the event loop: the client is waiting. Nobody
+    // waits for a cursor's release, which comes just ahead of the next call: its answer goes
+    // with that call's.
+    if (request.op != protocol::op::Close || m_reader.buffered() == 0)
+        m_socket->flush();
     if (m_guest && m_datas->isSignedIn()) {
         leaveGuests();
         m_idle.stop();
