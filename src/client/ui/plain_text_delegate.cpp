@@ -4,9 +4,54 @@
 #include <QPainter>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <limits>
 
 namespace lumo::client {
+
+namespace {
+
+// Enough for every distinct text of a few screens of a wide grid; a grid's fonts are few.
+constexpr qsizetype kLinesPerFont = 4096;
+constexpr std::size_t kFonts = 4;
+
+PlainTextDelegate::ShapedLine shape(const QString& text, const QFont& font)
+{
+    PlainTextDelegate::ShapedLine shaped;
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (line.isValid())
+        line.setLineWidth(std::numeric_limits<int>::max() / 4);
+    layout.endLayout();
+    if (!line.isValid())
+        return shaped;
+    shaped.valid = true;
+    shaped.width = line.naturalTextWidth();
+    shaped.height = int(line.height());
+    shaped.runs = line.glyphRuns();
+    return shaped;
+}
+
+} // namespace
+
+const PlainTextDelegate::ShapedLine& PlainTextDelegate::shaped(const QString& text, const QFont& font) const
+{
+    auto fontLines =
+        std::find_if(m_shaped.begin(), m_shaped.end(), [&font](const FontLines& kept) { return kept.font == font; });
+    if (fontLines == m_shaped.end()) {
+        if (m_shaped.size() == kFonts)
+            m_shaped.erase(m_shaped.begin());
+        m_shaped.push_back({font, {}});
+        fontLines = m_shaped.end() - 1;
+    }
+    QHash<QString, ShapedLine>& lines = fontLines->lines;
+    if (const auto found = lines.constFind(text); found != lines.constEnd())
+        return found.value();
+    if (lines.size() >= kLinesPerFont)
+        lines.clear();
+    return lines.insert(text, shape(text, font)).value();
+}
 
 void PlainTextDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
@@ -21,13 +66,8 @@ void PlainTextDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     const QStyle* style = widget ? widget->style() : QApplication::style();
     const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
     const QRect textRect = item.rect.adjusted(margin, 0, -margin, 0);
-    QTextLayout layout(item.text, item.font);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    if (line.isValid())
-        line.setLineWidth(std::numeric_limits<int>::max() / 4);
-    layout.endLayout();
-    if (line.isValid() && line.naturalTextWidth() > textRect.width())
+    const ShapedLine& line = shaped(item.text, item.font);
+    if (line.valid && line.width > textRect.width())
         return QStyledItemDelegate::paint(painter, option, index); // elided the style's way
 
     const bool selected = item.state & QStyle::State_Selected;
@@ -35,21 +75,21 @@ void PlainTextDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     painter->save();
     painter->setClipRect(item.rect);
     style->drawPrimitive(QStyle::PE_PanelItemViewItem, &item, painter, widget);
-    if (line.isValid()) {
+    if (line.valid) {
         QPalette::ColorGroup textGroup = group;
         if (textGroup == QPalette::Normal && !(item.state & QStyle::State_Active))
             textGroup = QPalette::Inactive;
         painter->setPen(item.palette.color(textGroup, selected ? QPalette::HighlightedText : QPalette::Text));
         // Placed where the style places a line: its box centred on whole pixels, the text
         // aligned within it.
-        const qreal width = line.naturalTextWidth();
         qreal x = textRect.x();
         if (alignment & Qt::AlignRight)
-            x = textRect.x() + textRect.width() - width;
+            x = textRect.x() + textRect.width() - line.width;
         else if (alignment & Qt::AlignHCenter)
-            x = textRect.x() + (textRect.width() - width) / 2;
-        const int height = int(line.height());
-        layout.draw(painter, QPointF(x, textRect.y() + (textRect.height() - height) / 2));
+            x = textRect.x() + (textRect.width() - line.width) / 2;
+        const QPointF at(x, textRect.y() + (textRect.height() - line.height) / 2);
+        for (const QGlyphRun& run : line.runs)
+            painter->drawGlyphRun(at, run);
     }
     if (item.state & QStyle::State_HasFocus) {
         QStyleOptionFocusRect focus;

@@ -154,8 +154,9 @@ void TestReportWindows::takingsChartStaysReadable()
 }
 
 // The grids' quicker cell painter must leave every pixel as the style paints it: text that fits,
-// aligned three ways, in Chinese and selected; the cell with the focus; and the cells it leaves
-// to the style (too wide for the column, a check box, two lines).
+// aligned three ways, in Chinese and selected; the cell with the focus; a text met before in
+// another font; and the cells it leaves to the style (too wide for the column, a check box, two
+// lines). Painted again from the texts it kept, still the same.
 void TestReportWindows::gridCellsPaintAsTheStyleDoes()
 {
     QStandardItemModel model(6, 5);
@@ -173,10 +174,15 @@ void TestReportWindows::gridCellsPaintAsTheStyleDoes()
                 item->setCheckable(true);
                 item->setCheckState(Qt::Checked);
             }
+            if (row == 3 && column < 3) {
+                QFont bold;
+                bold.setBold(true);
+                item->setFont(bold);
+            }
             model.setItem(row, column, item);
         }
     }
-    auto paint = [&model](bool quick) {
+    auto paint = [&model](bool quick, int times = 1) {
         QTableView grid;
         grid.setSelectionBehavior(QAbstractItemView::SelectRows);
         if (quick)
@@ -188,11 +194,15 @@ void TestReportWindows::gridCellsPaintAsTheStyleDoes()
         grid.setCurrentIndex(model.index(2, 1));
         grid.setFocus();
         QCoreApplication::processEvents();
-        return grid.grab().toImage();
+        QImage picture;
+        for (int time = 0; time < times; ++time)
+            picture = grid.grab().toImage();
+        return picture;
     };
     const QImage styled = paint(false);
     QVERIFY(!styled.isNull());
     QCOMPARE(paint(true), styled);
+    QCOMPARE(paint(true, 2), styled);
 }
 
 void TestReportWindows::rankingChartFollowsTheChosenOrder()
