@@ -70,6 +70,7 @@ private slots:
     void filterIndexAndLocate();
     void savedEventsCanBeRestored();
     void cursorsLetGoWithoutWaitingNeverPileUp();
+    void reopenReplacesTheRowsInOneReset();
     void fieldTypesFollowEachOpensFirstRow();
     void rowsReadLaterKeepTheirValuesAndEdits();
     void scrollingReadsAheadYetGivesTheRowsOfOnePacket_data();
@@ -490,6 +491,45 @@ void TestClientDataSet::cursorsLetGoWithoutWaitingNeverPileUp()
     m_cn->post(lumo::protocol::op::Close, args({{QStringLiteral("cursor"), 1}}));
     m_cn->post(lumo::protocol::op::Close, args({{QStringLiteral("cursor"), -7}}));
     m_ds->Open();
+    m_ds->FetchAll();
+    QCOMPARE(m_ds->RecordCount(), 120);
+}
+
+// Opened again on another statement: the new rows in one reset of the model, edits dropped and
+// the old cursor let go (many times over the server's cursor limit); a refused statement leaves
+// the rows as they were, with no more to fetch; a closed dataset simply opens.
+void TestClientDataSet::reopenReplacesTheRowsInOneReset()
+{
+    m_ds->Open();
+    m_ds->Edit();
+    m_ds->FieldByName(QStringLiteral("MC")).SetAsString(QStringLiteral("改过"));
+    m_ds->Post();
+    QSignalSpy resets(m_ds.get(), &QAbstractItemModel::modelAboutToBeReset);
+    QSignalSpy opened(m_ds.get(), &ClientDataSet::stateChanged);
+    for (int i = 0; i < 80; ++i) {
+        m_ds->SetCommandText(QStringLiteral("select * from DQ where ID > ? order by ID"));
+        m_ds->SetParams({1000 + i % 60});
+        m_ds->Reopen();
+        QCOMPARE(m_ds->RecordCount(), 50);
+        QCOMPARE(m_ds->FieldByName(QStringLiteral("ID")).AsInteger(), 1001 + i % 60);
+    }
+    QCOMPARE(resets.count(), 80);
+    QCOMPARE(opened.count(), 80);
+    QVERIFY(!m_ds->ChangeCount());
+    QCOMPARE(mcOnServer(*m_cn, 1001), QStringLiteral("地区1"));
+
+    m_tester.reset(); // the tester fetches every packet it can while it checks
+    m_ds->SetCommandText(QStringLiteral("select * from no_such_table"));
+    QVERIFY_THROWS_EXCEPTION(std::exception, m_ds->Reopen());
+    QVERIFY(m_ds->Active());
+    QCOMPARE(m_ds->RecordCount(), 50);
+    QCOMPARE(m_ds->FieldByName(QStringLiteral("ID")).AsInteger(), 1001 + 79 % 60);
+    QVERIFY(!m_ds->GetNextPacket());
+    m_ds->Close();
+
+    m_ds->SetCommandText(QStringLiteral("select * from DQ where ID >= 1000 order by ID"));
+    m_ds->SetParams({});
+    m_ds->Reopen();
     m_ds->FetchAll();
     QCOMPARE(m_ds->RecordCount(), 120);
 }

@@ -234,10 +234,16 @@ void ClientDataSet::loadFromServer()
             calculate(row->values());
         m_rows.push_back(std::move(row));
     }
+    // A sorted view needs every row first; otherwise the view is built within the same reset,
+    // so that a grid lays itself out once per opening.
+    const bool sorted = !m_indexFieldNames.isEmpty() || !m_indexName.isEmpty();
+    if (!sorted)
+        rebuildView();
     endReset();
-    if (!m_indexFieldNames.isEmpty() || !m_indexName.isEmpty())
+    if (sorted) {
         FetchAll();
-    resetView();
+        resetView();
+    }
     m_current = m_view.isEmpty() ? -1 : 0;
     m_bof_flag = true;
     m_eof_flag = m_view.isEmpty();
@@ -249,6 +255,21 @@ void ClientDataSet::Open()
         return;
     fire(m_events.BeforeOpen, *this);
     loadFromServer();
+    announceOpened();
+}
+
+void ClientDataSet::Reopen()
+{
+    if (!Active())
+        return Open();
+    fire(m_events.BeforeOpen, *this);
+    closeCursor();
+    loadFromServer(); // a refused statement throws before the rows are touched
+    announceOpened();
+}
+
+void ClientDataSet::announceOpened()
+{
     emit stateChanged(m_state);
     emit currentRowChanged(m_current);
     fire(m_events.AfterOpen, *this);

@@ -71,6 +71,11 @@ public:
     // --- open and close
     void Open();
     void Close();
+    // Opens the command (its text and parameters may have changed since) in place of the rows
+    // held, as Close and Open would but in one reset of the model: a grid keeps the columns'
+    // order, widths and hidden columns when the result has as many columns. Fires the events of
+    // Open. A refused statement leaves the rows read so far as they are, with no more to fetch.
+    void Reopen();
     bool Active() const { return m_state != DataSetState::Inactive; }
     void SetActive(bool active) { active ? Open() : Close(); }
     // Runs the command text as a statement without a result set.
@@ -188,6 +193,7 @@ private:
     void resetView();
     void endReset();
     void loadFromServer();
+    void announceOpened();
     void sortView(QList<RowData*>& view) const;
     void moveTo(int row, bool notify = true);
     void setState(DataSetState state);

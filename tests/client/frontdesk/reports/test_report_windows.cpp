@@ -8,6 +8,7 @@
 #include "client/frontdesk/reports/ui/report_windows.h"
 #include "client/frontdesk/reports/ui/system_set_frm.h"
 #include "client/frontdesk/tables/ui/frm_cust_jz.h"
+#include "client/frontdesk/tables/ui/grid_setup.h"
 #include "client/masterdata/file_dialog.h"
 #include "client/session/client_dataset.h"
 #include "client/ui/message_box.h"
@@ -16,6 +17,7 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -46,6 +48,8 @@ private slots:
     void dailyReportGridFooterAndChart();
     void takingsChartStaysReadable();
     void gridCellsPaintAsTheStyleDoes();
+    void columnsAreArrangedAndLeftAsTheyAre_data();
+    void columnsAreArrangedAndLeftAsTheyAre();
     void rankingChartFollowsTheChosenOrder();
     void exportReadsBack();
     void printsWithTheChart();
@@ -106,6 +110,9 @@ void TestReportWindows::dailyReportGridFooterAndChart()
     // A refused query keeps the last result.
     window->runQuery({QStringLiteral("select nothing from nowhere"), {}});
     QCOMPARE(window->result(), rows);
+    QCOMPARE(rows->RecordCount(), 2);
+    QCOMPARE(rows->data(rows->index(1, due)).toString(), QStringLiteral("130.00"));
+    QCOMPARE(window->footerTexts().value(due), QStringLiteral("230.00"));
     QCOMPARE(MessageBox::shown().size(), 1);
 }
 
@@ -203,6 +210,46 @@ void TestReportWindows::gridCellsPaintAsTheStyleDoes()
     QVERIFY(!styled.isNull());
     QCOMPARE(paint(true), styled);
     QCOMPARE(paint(true, 2), styled);
+}
+
+void TestReportWindows::columnsAreArrangedAndLeftAsTheyAre_data()
+{
+    QTest::addColumn<QList<int>>("before"); // shown, arranged first
+    QTest::addColumn<QList<int>>("shown");
+    QTest::newRow("in the model's order") << QList<int>{} << QList<int>{1, 3, 5};
+    QTest::newRow("reordered") << QList<int>{} << QList<int>{5, 0, 2, 4};
+    QTest::newRow("reversed") << QList<int>{} << QList<int>{6, 5, 4, 3, 2, 1, 0};
+    QTest::newRow("from another arrangement") << QList<int>{4, 3, 0} << QList<int>{0, 2, 3, 6};
+    QTest::newRow("the same again") << QList<int>{2, 6, 1} << QList<int>{2, 6, 1};
+    QTest::newRow("none") << QList<int>{3, 1} << QList<int>{};
+}
+
+// Shown columns in the order asked, every other one hidden; arranging again as it stands moves,
+// hides and shows nothing (a dataset reopened with the same columns costs no relayout).
+void TestReportWindows::columnsAreArrangedAndLeftAsTheyAre()
+{
+    QFETCH(QList<int>, before);
+    QFETCH(QList<int>, shown);
+    QStandardItemModel model(3, 7);
+    QTableView grid;
+    grid.setModel(&model);
+    if (!before.isEmpty())
+        arrangeColumns(&grid, before);
+    arrangeColumns(&grid, shown);
+    int previous = -1;
+    for (int column : shown) {
+        QVERIFY(!grid.isColumnHidden(column));
+        QVERIFY2(grid.horizontalHeader()->visualIndex(column) > previous, qPrintable(QString::number(column)));
+        previous = grid.horizontalHeader()->visualIndex(column);
+    }
+    for (int column = 0; column < model.columnCount(); ++column)
+        QCOMPARE(grid.isColumnHidden(column), !shown.contains(column));
+
+    QSignalSpy moved(grid.horizontalHeader(), &QHeaderView::sectionMoved);
+    QSignalSpy resized(grid.horizontalHeader(), &QHeaderView::sectionResized);
+    arrangeColumns(&grid, shown);
+    QCOMPARE(moved.count(), 0);
+    QCOMPARE(resized.count(), 0);
 }
 
 void TestReportWindows::rankingChartFollowsTheChosenOrder()

@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QStyle>
 #include <QTableView>
 #include <QToolBar>
@@ -263,46 +264,53 @@ void TFrmRptModal::setColumns(const QList<ReportColumn>& columns)
     m_columns = columns;
 }
 
+ClientDataSet* TFrmRptModal::result() const
+{
+    return m_result && m_result->Active() ? m_result.get() : nullptr;
+}
+
 void TFrmRptModal::runQuery(const reports::ReportQuery& query)
 {
-    auto next = std::make_unique<ClientDataSet>(QStringLiteral("cdsQry"));
-    next->SetRemoteServer(&m_data.cn());
-    next->SetProviderName(QStringLiteral("pQryPub"));
-    next->SetPacketRecords(10000);
-    next->SetCommandText(query.sql);
-    next->SetParams(query.params);
-    try {
-        const BusyCursor busy;
-        next->Open();
-        next->FetchAll();
-    } catch (const std::exception& error) {
-        MessageBox::error(this, QString::fromUtf8(error.what()));
-        return;
+    // One result dataset, bound once: the grid keeps its columns and is laid out once per
+    // "统计" instead of being bound to a new model each time.
+    if (!m_result) {
+        m_result = std::make_unique<ClientDataSet>(QStringLiteral("cdsQry"));
+        m_result->SetRemoteServer(&m_data.cn());
+        m_result->SetProviderName(QStringLiteral("pQryPub"));
+        m_result->SetPacketRecords(10000);
+    }
+    {
+        const QScopedValueRollback requerying(m_requerying, true);
+        try {
+            const BusyCursor busy;
+            openInto(*m_result, query.sql, query.params);
+        } catch (const std::exception& error) {
+            MessageBox::error(this, QString::fromUtf8(error.what()));
+            return;
+        }
     }
     ReportSQL = query;
-    DBGrid1->setModel(next.get());
-    m_result = std::move(next);
-    followCursor(DBGrid1, *m_result);
+    if (DBGrid1->model() != m_result.get()) {
+        DBGrid1->setModel(m_result.get());
+        followCursor(DBGrid1, *m_result);
+        auto changed = [this] {
+            if (!m_requerying)
+                resultChanged();
+        };
+        connect(m_result.get(), &QAbstractItemModel::rowsRemoved, this, changed);
+        connect(m_result.get(), &QAbstractItemModel::layoutChanged, this, changed);
+        connect(m_result.get(), &QAbstractItemModel::modelReset, this, changed);
+    }
     applyColumns();
-    ClientDataSet* shown = m_result.get();
-    auto changed = [this, shown] {
-        if (m_result.get() == shown)
-            resultChanged();
-    };
-    connect(shown, &QAbstractItemModel::rowsRemoved, this, changed);
-    connect(shown, &QAbstractItemModel::layoutChanged, this, changed);
-    connect(shown, &QAbstractItemModel::modelReset, this, changed);
     resultChanged();
 }
 
 void TFrmRptModal::applyColumns()
 {
     ClientDataSet& rows = *m_result;
-    for (int i = 0; i < rows.FieldCount(); ++i)
-        DBGrid1->setColumnHidden(i, true);
-    QHeaderView* header = DBGrid1->horizontalHeader();
-    int visual = 0;
-    for (const ReportColumn& column : m_columns) {
+    QList<int> shown;
+    QList<int> widths;
+    for (const ReportColumn& column : std::as_const(m_columns)) {
         const int index = rows.FieldIndex(QLatin1String(column.field));
         if (index < 0)
             continue;
@@ -315,16 +323,20 @@ void TFrmRptModal::applyColumns()
             def.displayFormat = QStringLiteral("#,0.00");
         else if (nameHas(def.name, "SL"))
             def.displayFormat = QStringLiteral("#,0.###");
-        DBGrid1->setColumnHidden(index, false);
-        DBGrid1->setColumnWidth(index, column.width > 0 ? column.width : 100);
-        header->moveSection(header->visualIndex(index), visual++);
+        shown.append(index);
+        widths.append(column.width > 0 ? column.width : 100);
+    }
+    arrangeColumns(DBGrid1, shown);
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        if (DBGrid1->columnWidth(shown[i]) != widths[i])
+            DBGrid1->setColumnWidth(shown[i], widths[i]);
     }
 }
 
 void TFrmRptModal::refreshFooter()
 {
     m_footerTexts.clear();
-    if (!m_result)
+    if (!result())
         return m_footer->setTexts({});
     ClientDataSet& rows = *m_result;
     int first = -1;
@@ -360,14 +372,14 @@ QImage TFrmRptModal::chartPicture() const
 
 void TFrmRptModal::print()
 {
-    if (!m_result)
+    if (!result())
         return;
     previewGrid(this, DBGrid1, windowTitle(), m_footerTexts, chartPicture());
 }
 
 bool TFrmRptModal::printToPdf(const QString& path)
 {
-    if (!m_result)
+    if (!result())
         return false;
     return printGridToPdf(tableFromGrid(DBGrid1, windowTitle(), m_footerTexts), windowTitle(), path, chartPicture());
 }

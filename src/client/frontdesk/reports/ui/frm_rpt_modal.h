@@ -57,7 +57,7 @@ public:
 
     // The query of the last "统计" and its result (empty before the first).
     reports::ReportQuery ReportSQL;
-    ClientDataSet* result() const { return m_result.get(); }
+    ClientDataSet* result() const;
     GroupPanel* groupPanel() const { return m_groupPanel; }
     ReportChart* chart() const { return m_chart; }
     QStringList footerTexts() const { return m_footerTexts; }
@@ -93,6 +93,8 @@ protected:
     // After each new result, and when rows leave the grid.
     virtual void resultChanged();
     void refreshFooter();
+    // While "统计" replaces the result: the grid's signals of that moment are not the user's.
+    bool requerying() const { return m_requerying; }
 
     void showEvent(QShowEvent* event) override;
     void done(int result) override;
@@ -104,6 +106,7 @@ private:
     QImage chartPicture() const;
 
     std::unique_ptr<ClientDataSet> m_result;
+    bool m_requerying = false;
     QList<ReportColumn> m_columns;
     QStringList m_footerTexts;
     QHBoxLayout* m_filters = nullptr;

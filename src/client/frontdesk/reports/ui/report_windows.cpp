@@ -48,7 +48,7 @@ void TFrmRptXS_Day::btnFindClick()
 void TFrmRptXS_Day::resultChanged()
 {
     TFrmRptModal::resultChanged();
-    chart()->display(reports::takingsChart(*result()), QStringLiteral("每日营业额"));
+    chart()->display(result() ? reports::takingsChart(*result()) : reports::ChartData{}, QStringLiteral("每日营业额"));
 }
 
 TFrmRptXS_CPPH::TFrmRptXS_CPPH(TData& dataModule, QWidget* parent)
@@ -95,7 +95,8 @@ void TFrmRptXS_CPPH::resultChanged()
     TFrmRptModal::resultChanged();
     const QString title =
         m_rankedBy == reports::RankingOrder::ByQuantity ? QStringLiteral("销量前%1名") : QStringLiteral("销售额前%1名");
-    chart()->display(reports::rankingChart(*result(), m_rankedBy, reports::kRankingChartTop),
+    chart()->display(result() ? reports::rankingChart(*result(), m_rankedBy, reports::kRankingChartTop)
+                              : reports::ChartData{},
                      title.arg(reports::kRankingChartTop));
 }
 
@@ -155,7 +156,10 @@ void BillListReport::resultChanged()
 {
     TFrmRptModal::resultChanged();
     DBGrid1->selectionModel()->disconnect(this);
-    connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { showBillLines(); });
+    connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
+        if (!requerying())
+            showBillLines();
+    });
     // The first bill is chosen at once, so the lines below always belong to a marked row.
     if (result() && !result()->IsEmpty() && !DBGrid1->currentIndex().isValid())
         DBGrid1->selectRow(0);

@@ -24,20 +24,43 @@ QTableView* makeGrid(QWidget* parent, const char* name)
     return grid;
 }
 
+void arrangeColumns(QTableView* grid, const QList<int>& shown)
+{
+    // Only what differs is changed: each hide, show or move lays the grid out again, and a
+    // dataset reopened with the same columns keeps the arrangement.
+    QHeaderView* header = grid->horizontalHeader();
+    for (int column = 0; column < header->count(); ++column) {
+        const bool hidden = !shown.contains(column);
+        if (grid->isColumnHidden(column) != hidden)
+            grid->setColumnHidden(column, hidden);
+    }
+    // Each shown column after the one before it; hidden columns may stay anywhere between.
+    int previous = -1;
+    for (const int column : shown) {
+        const int at = header->visualIndex(column);
+        if (at > previous) {
+            previous = at;
+        } else {
+            header->moveSection(at, previous); // the one before moves up into `previous - 1`
+        }
+    }
+}
+
 void showOnly(QTableView* grid, ClientDataSet& dataSet, std::initializer_list<GridColumn> columns)
 {
-    for (int i = 0; i < dataSet.FieldCount(); ++i)
-        grid->setColumnHidden(i, true);
-    int visual = 0;
+    QList<int> shown;
     for (const GridColumn& column : columns) {
         const int index = dataSet.FieldIndex(QLatin1String(column.field));
         if (index < 0)
             continue;
         dataSet.FieldDefAt(index).displayLabel = QString::fromUtf8(column.caption);
-        grid->setColumnHidden(index, false);
-        if (column.width > 0)
+        shown.append(index);
+    }
+    arrangeColumns(grid, shown);
+    for (const GridColumn& column : columns) {
+        const int index = dataSet.FieldIndex(QLatin1String(column.field));
+        if (index >= 0 && column.width > 0 && grid->columnWidth(index) != column.width)
             grid->setColumnWidth(index, column.width);
-        grid->horizontalHeader()->moveSection(grid->horizontalHeader()->visualIndex(index), visual++);
     }
 }
 
@@ -70,10 +93,9 @@ void followCursor(QTableView* grid, ClientDataSet& dataSet)
 
 void openInto(ClientDataSet& dataSet, const QString& sql, const QVariantList& params)
 {
-    dataSet.Close();
     dataSet.SetCommandText(sql);
     dataSet.SetParams(params);
-    dataSet.Open();
+    dataSet.Reopen();
     dataSet.FetchAll();
 }
 
