@@ -1,5 +1,6 @@
 #include "common/protocol.h"
 #include "server/engine/connection.h"
+#include "server/engine/dialect_functions.h"
 #include "server/providers/result_set.h"
 #include "server/session/command_guard.h"
 #include "server/session/session_log.h"
@@ -17,6 +18,7 @@ private slots:
     void initTestCase();
     void dialectFunctions_data();
     void dialectFunctions();
+    void quickFormsAgreeWithTheRules();
     void parametersAreTyped();
     void guardedStatementsAreCancelled();
     void commandGuard_data();
@@ -73,6 +75,47 @@ void TestEngine::dialectFunctions()
     if (!expected.isNull()) {
         QCOMPARE(value.typeId(), expected.typeId());
         QCOMPARE(value, expected);
+    }
+}
+
+// The SQL functions read numbers, money patterns and ISO dates in place; what they give must be
+// what the rules give, at the edges of rounding, signs, blanks, exponents and non-ASCII text.
+void TestEngine::quickFormsAgreeWithTheRules()
+{
+    const QVariantList numbers = {
+        0.0,        -0.0, 0.004,     -0.004,        -0.005, 2.675,     -1.005,     35.1,
+        1e15 + 0.5, 1e20, -987.6549, 123456789.125, 1e-300, qint64(7), qint64(-3), qint64(9007199254740993LL)};
+    for (const QString& pattern : {u"0"_qs, u"0.0"_qs, u"0.00"_qs, u"0.000"_qs, u"0.0000000"_qs}) {
+        for (const QVariant& number : numbers) {
+            const QVariant quick = m_db->queryValue(QStringLiteral("select format(?, ?)"), {number, pattern});
+            QCOMPARE(quick, engine::formatValue(number, pattern));
+        }
+    }
+    const QStringList texts = {
+        u"0012"_qs,      u"12.5元"_qs,
+        u" 1 2 "_qs,     u"abc"_qs,
+        u"+5"_qs,        u"-.5"_qs,
+        u"1e3"_qs,       u"1E"_qs,
+        u"1e+2"_qs,      u"5."_qs,
+        u"."_qs,         u"-"_qs,
+        u"3-4"_qs,       u"1.2.3"_qs,
+        u"\t-7.25kg"_qs, u"１２"_qs,
+        u"12　3"_qs,     u""_qs,
+        u"+-1"_qs,       u"1e5e3"_qs,
+        u"1e999"_qs,     u"-1e-999"_qs,
+        u"0x10"_qs,      u"inf"_qs,
+        u"nan"_qs,       u"00000000000000000000000000000000000000000000000000000000000000001"_qs};
+    for (const QString& text : texts) {
+        const QVariant quick = m_db->queryValue(QStringLiteral("select val(?)"), {text});
+        QCOMPARE(quick, QVariant(engine::valOf(text)));
+    }
+    const QStringList dates = {u"2024-03-09 21:30:00"_qs, u"2024-03-09"_qs,  u"2024-03-09T10:00"_qs, u"2024-3-9"_qs,
+                               u"２０２４-03-09"_qs,      u"2024-03-091"_qs, u"2024-03-09元"_qs,     u"日期"_qs};
+    for (const QString& pattern : {u"yyyy-mm-dd"_qs, u"YYYY-MM-DD"_qs, u"yyyy-mm"_qs}) {
+        for (const QString& date : dates) {
+            const QVariant quick = m_db->queryValue(QStringLiteral("select format(?, ?)"), {date, pattern});
+            QCOMPARE(quick, engine::formatValue(date, pattern));
+        }
     }
 }
 

@@ -4,7 +4,9 @@
 
 #include <sqlite3.h>
 
+#include <charconv>
 #include <cmath>
+#include <optional>
 
 namespace lumo::server::engine {
 
@@ -98,32 +100,58 @@ QString formatDate(const QDateTime& when, const QString& pattern)
 
 namespace {
 
-// "0", "0.0", "0.00" ...: the number of decimals, or -1 for any other pattern.
-int decimalsOf(const QString& pattern)
+// Half away from zero, as money is rounded on a receipt; the tiny nudge absorbs binary
+// representation error (2.675 is stored as 2.67499...).
+double roundedForMoney(double v, int decimals)
 {
-    if (pattern.isEmpty() || pattern.at(0) != QLatin1Char('0'))
+    const double scale = std::pow(10.0, decimals);
+    const double scaled = v * scale;
+    return std::round(scaled + (scaled >= 0 ? 1e-7 : -1e-7)) / scale;
+}
+
+// `v` rounded for money, written with `decimals` decimals as QString::number(.., 'f', ..)
+// writes it; its length, or -1 when it does not fit.
+int fixedText(double v, int decimals, char* out, std::size_t room)
+{
+    double rounded = roundedForMoney(v, decimals);
+    if (!std::isfinite(rounded))
+        return -1;
+    if (rounded == 0)
+        rounded = 0; // as QString::number, no sign on a zero
+
+    const auto [end, error] = std::to_chars(out, out + room, rounded, std::chars_format::fixed, decimals);
+    return error == std::errc() ? static_cast<int>(end - out) : -1;
+}
+
+// "0", "0.0", "0.00" ...: the number of decimals, or -1 for any other pattern. Text is a
+// QString or a view of stored bytes; only ASCII decides.
+template <typename Text> int decimalsOf(const Text& pattern)
+{
+    const auto at = [&pattern](qsizetype i) { return QChar(pattern.at(i)); };
+    if (pattern.isEmpty() || at(0) != u'0')
         return -1;
     if (pattern.size() == 1)
         return 0;
-    if (pattern.at(1) != QLatin1Char('.') || pattern.size() == 2)
+    if (at(1) != u'.' || pattern.size() == 2)
         return -1;
     for (qsizetype i = 2; i < pattern.size(); ++i) {
-        if (pattern.at(i) != QLatin1Char('0'))
+        if (at(i) != u'0')
             return -1;
     }
     return static_cast<int>(pattern.size() - 2);
 }
 
 // Stored dates are ISO text, so the common date pattern is the text's first ten characters.
-bool isIsoDateText(const QString& text)
+template <typename Text> bool isIsoDateText(const Text& text)
 {
-    if (text.size() < 10 || text.at(4) != QLatin1Char('-') || text.at(7) != QLatin1Char('-'))
+    const auto at = [&text](qsizetype i) { return QChar(text.at(i)); };
+    if (text.size() < 10 || at(4) != u'-' || at(7) != u'-')
         return false;
     for (int i : {0, 1, 2, 3, 5, 6, 8, 9}) {
-        if (!text.at(i).isDigit())
+        if (!at(i).isDigit())
             return false;
     }
-    return text.size() == 10 || text.at(10) == QLatin1Char(' ') || text.at(10) == QLatin1Char('T');
+    return text.size() == 10 || at(10) == u' ' || at(10) == u'T';
 }
 
 } // namespace
@@ -135,12 +163,7 @@ QVariant formatValue(const QVariant& value, const QString& pattern)
     const int decimals = decimalsOf(pattern);
     if (decimals >= 0) {
         const double v = value.typeId() == QMetaType::QString ? valOf(value.toString()) : value.toDouble();
-        // Half away from zero, as money is rounded on a receipt; the tiny nudge absorbs binary
-        // representation error (2.675 is stored as 2.67499...).
-        const double scale = std::pow(10.0, decimals);
-        const double scaled = v * scale;
-        const double rounded = std::round(scaled + (scaled >= 0 ? 1e-7 : -1e-7)) / scale;
-        return QString::number(rounded, 'f', decimals);
+        return QString::number(roundedForMoney(v, decimals), 'f', decimals);
     }
     const QString text = value.toString();
     if (pattern.compare(QLatin1String("yyyy-mm-dd"), Qt::CaseInsensitive) == 0 && isIsoDateText(text))
@@ -186,6 +209,45 @@ void switchFunction(sqlite3_context* context, int argc, sqlite3_value** argv)
     sqlite3_result_null(context);
 }
 
+// valOf on text that is all ASCII, read in place; nullopt for any other text (valOf decides).
+std::optional<double> asciiValOf(const char* text, int size)
+{
+    char digits[64];
+    int used = 0;
+    bool seenDigit = false, seenPoint = false, seenExponent = false;
+    for (int i = 0; i < size; ++i) {
+        const char c = text[i];
+        if (static_cast<unsigned char>(c) >= 0x80 || used == int(sizeof digits))
+            return std::nullopt;
+        if (c == ' ' || (c >= '\t' && c <= '\r'))
+            continue;
+        if (c >= '0' && c <= '9') {
+            digits[used++] = c;
+            seenDigit = true;
+        } else if ((c == '-' || c == '+') && (used == 0 || digits[used - 1] == 'E')) {
+            digits[used++] = c;
+        } else if (c == '.' && !seenPoint && !seenExponent) {
+            digits[used++] = c;
+            seenPoint = true;
+        } else if ((c == 'e' || c == 'E') && seenDigit && !seenExponent) {
+            digits[used++] = 'E';
+            seenExponent = true;
+        } else {
+            break;
+        }
+    }
+    while (used > 0 && !(digits[used - 1] >= '0' && digits[used - 1] <= '9') && digits[used - 1] != '.')
+        --used;
+    const char* first = digits;
+    if (used > 0 && digits[0] == '+')
+        ++first; // from_chars takes no plus sign
+    double value = 0;
+    const auto [end, error] = std::from_chars(first, digits + used, value);
+    if (error != std::errc() || end != digits + used)
+        return std::nullopt; // nothing read, or a form only valOf knows
+    return value;
+}
+
 void valFunction(sqlite3_context* context, int, sqlite3_value** argv)
 {
     switch (sqlite3_value_type(argv[0])) {
@@ -196,14 +258,50 @@ void valFunction(sqlite3_context* context, int, sqlite3_value** argv)
     case SQLITE_FLOAT:
         sqlite3_result_value(context, argv[0]);
         return;
-    default:
-        sqlite3_result_double(context,
-                              valOf(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])))));
+    default: {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+        const int size = sqlite3_value_bytes(argv[0]);
+        const std::optional<double> quick = asciiValOf(text, size);
+        sqlite3_result_double(context, quick ? *quick : valOf(QString::fromUtf8(text, size)));
     }
+    }
+}
+
+// The common forms read and written without going through QVariant: a number to "0.00", and
+// stored ISO date text to "yyyy-mm-dd". Returns false for anything else.
+bool formatQuickly(sqlite3_context* context, sqlite3_value* value, sqlite3_value* patternValue)
+{
+    if (sqlite3_value_type(patternValue) != SQLITE_TEXT)
+        return false;
+    const auto* patternText = reinterpret_cast<const char*>(sqlite3_value_text(patternValue));
+    const QLatin1StringView pattern(patternText, sqlite3_value_bytes(patternValue));
+    const int type = sqlite3_value_type(value);
+    if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
+        const int decimals = decimalsOf(pattern);
+        if (decimals < 0 || decimals > 30)
+            return false;
+        char text[400];
+        const int size = fixedText(sqlite3_value_double(value), decimals, text, sizeof text);
+        if (size < 0)
+            return false;
+        sqlite3_result_text(context, text, size, SQLITE_TRANSIENT);
+        return true;
+    }
+    if (type == SQLITE_TEXT && pattern.compare(QLatin1StringView("yyyy-mm-dd"), Qt::CaseInsensitive) == 0) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+        const int size = sqlite3_value_bytes(value);
+        if (!isIsoDateText(QLatin1StringView(text, size)))
+            return false;
+        sqlite3_result_text(context, text, 10, SQLITE_TRANSIENT);
+        return true;
+    }
+    return false;
 }
 
 void formatFunction(sqlite3_context* context, int, sqlite3_value** argv)
 {
+    if (formatQuickly(context, argv[0], argv[1]))
+        return;
     const QVariant result = formatValue(argument(argv[0]), argument(argv[1]).toString());
     if (result.isNull()) {
         sqlite3_result_null(context);
