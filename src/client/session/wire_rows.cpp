@@ -8,6 +8,7 @@
 #include <QCborStreamWriter>
 #include <QHash>
 
+#include <algorithm>
 #include <bit>
 #include <limits>
 
@@ -290,11 +291,16 @@ QVariant WireRows::valueAt(qsizetype offset, const QList<WireColumn>& columns, i
     Scanner::Head h;
     if (!scanner.head(&h) || h.major != Array)
         return QVariant();
+    // Where two columns fill the same field, the later one stands: read up to the last of them.
+    qsizetype last = -1;
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        if (columns.at(i).field == field)
+            last = i;
+    }
     QVariant value;
-    const auto count = static_cast<qsizetype>(h.arg);
+    const auto count = std::min(static_cast<qsizetype>(h.arg), last + 1);
     for (qsizetype i = 0; i < count; ++i) {
-        // Every column is looked at: where two fill the same field, the later one stands.
-        const WireColumn column = i < columns.size() ? columns.at(i) : WireColumn{};
+        const WireColumn column = columns.at(i);
         if (column.field == field)
             value = readValue(scanner, column.type);
         else
