@@ -91,20 +91,11 @@ void TestEngine::quickFormsAgreeWithTheRules()
             QCOMPARE(quick, engine::formatValue(number, pattern));
         }
     }
-    const QStringList texts = {
-        u"0012"_qs,      u"12.5元"_qs,
-        u" 1 2 "_qs,     u"abc"_qs,
-        u"+5"_qs,        u"-.5"_qs,
-        u"1e3"_qs,       u"1E"_qs,
-        u"1e+2"_qs,      u"5."_qs,
-        u"."_qs,         u"-"_qs,
-        u"3-4"_qs,       u"1.2.3"_qs,
-        u"\t-7.25kg"_qs, u"１２"_qs,
-        u"12　3"_qs,     u""_qs,
-        u"+-1"_qs,       u"1e5e3"_qs,
-        u"1e999"_qs,     u"-1e-999"_qs,
-        u"0x10"_qs,      u"inf"_qs,
-        u"nan"_qs,       u"00000000000000000000000000000000000000000000000000000000000000001"_qs};
+    QStringList texts = {u"0012"_qs, u"12.5元"_qs, u" 1 2 "_qs, u"abc"_qs,      u"+5"_qs,    u"-.5"_qs,   u"1e3"_qs,
+                         u"1E"_qs,   u"1e+2"_qs,   u"5."_qs,    u"."_qs,        u"-"_qs,     u"3-4"_qs,   u"1.2.3"_qs,
+                         u"１２"_qs, u"12　3"_qs,  u""_qs,      u"+-1"_qs,      u"1e5e3"_qs, u"1e999"_qs, u"-1e-999"_qs,
+                         u"0x10"_qs, u"inf"_qs,    u"nan"_qs,   u"\t-7.25kg"_qs};
+    texts.append(QString(64, u'0') + u'1'); // longer than the quick reader reads
     for (const QString& text : texts) {
         const QVariant quick = m_db->queryValue(QStringLiteral("select val(?)"), {text});
         QCOMPARE(quick, QVariant(engine::valOf(text)));
