@@ -6,41 +6,64 @@
 
 #include <charconv>
 #include <cmath>
-#include <optional>
+#include <string>
 
 namespace lumo::server::engine {
 
-double valOf(const QString& text)
+namespace {
+
+// The leading number of a text as the old dialect's val() read it, its characters collected in
+// `digits`: blanks are skipped anywhere, reading stops at the first character that cannot
+// continue a number. `Char` is a UTF-16 unit, or a byte of UTF-8 text: a byte past ASCII belongs
+// to a character only a QChar can judge (a blank or not), so bytes give up there (false).
+template <typename Char> bool leadingNumber(const Char* text, qsizetype size, std::string* digits)
 {
-    // Reads the leading number of a text the way the old dialect's val() did: blanks are
-    // skipped anywhere, reading stops at the first character that cannot continue a number.
-    QString digits;
     bool seenDigit = false, seenPoint = false, seenExponent = false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c.isSpace())
+    for (qsizetype i = 0; i < size; ++i) {
+        const auto c = static_cast<char16_t>(text[i]);
+        if (c >= 0x80) {
+            if constexpr (sizeof(Char) == 1)
+                return false;
+            if (QChar(c).isSpace())
+                continue;
+            break;
+        }
+        if (c == u' ' || (c >= u'\t' && c <= u'\r'))
             continue;
-        if (c.isDigit() && c.unicode() < 128) {
-            digits += c;
+        if (c >= u'0' && c <= u'9') {
+            digits->push_back(char(c));
             seenDigit = true;
-        } else if ((c == QLatin1Char('-') || c == QLatin1Char('+')) &&
-                   (digits.isEmpty() || digits.endsWith(QLatin1Char('E')))) {
-            digits += c;
-        } else if (c == QLatin1Char('.') && !seenPoint && !seenExponent) {
-            digits += c;
+        } else if ((c == u'-' || c == u'+') && (digits->empty() || digits->back() == 'E')) {
+            digits->push_back(char(c));
+        } else if (c == u'.' && !seenPoint && !seenExponent) {
+            digits->push_back('.');
             seenPoint = true;
-        } else if ((c == QLatin1Char('e') || c == QLatin1Char('E')) && seenDigit && !seenExponent) {
-            digits += QLatin1Char('E');
+        } else if ((c == u'e' || c == u'E') && seenDigit && !seenExponent) {
+            digits->push_back('E');
             seenExponent = true;
         } else {
             break;
         }
     }
-    while (!digits.isEmpty() && !digits.back().isDigit() && digits.back() != QLatin1Char('.'))
-        digits.chop(1);
+    while (!digits->empty() && !(digits->back() >= '0' && digits->back() <= '9') && digits->back() != '.')
+        digits->pop_back();
+    return true;
+}
+
+double numberOf(const std::string& digits)
+{
     bool ok = false;
-    const double value = digits.toDouble(&ok);
+    const double value = QByteArrayView(digits.data(), qsizetype(digits.size())).toDouble(&ok);
     return ok ? value : 0.0;
+}
+
+} // namespace
+
+double valOf(const QString& text)
+{
+    std::string digits;
+    leadingNumber(text.utf16(), text.size(), &digits);
+    return numberOf(digits);
 }
 
 namespace {
@@ -209,45 +232,6 @@ void switchFunction(sqlite3_context* context, int argc, sqlite3_value** argv)
     sqlite3_result_null(context);
 }
 
-// valOf on text that is all ASCII, read in place; nullopt for any other text (valOf decides).
-std::optional<double> asciiValOf(const char* text, int size)
-{
-    char digits[64];
-    int used = 0;
-    bool seenDigit = false, seenPoint = false, seenExponent = false;
-    for (int i = 0; i < size; ++i) {
-        const char c = text[i];
-        if (static_cast<unsigned char>(c) >= 0x80 || used == int(sizeof digits))
-            return std::nullopt;
-        if (c == ' ' || (c >= '\t' && c <= '\r'))
-            continue;
-        if (c >= '0' && c <= '9') {
-            digits[used++] = c;
-            seenDigit = true;
-        } else if ((c == '-' || c == '+') && (used == 0 || digits[used - 1] == 'E')) {
-            digits[used++] = c;
-        } else if (c == '.' && !seenPoint && !seenExponent) {
-            digits[used++] = c;
-            seenPoint = true;
-        } else if ((c == 'e' || c == 'E') && seenDigit && !seenExponent) {
-            digits[used++] = 'E';
-            seenExponent = true;
-        } else {
-            break;
-        }
-    }
-    while (used > 0 && !(digits[used - 1] >= '0' && digits[used - 1] <= '9') && digits[used - 1] != '.')
-        --used;
-    const char* first = digits;
-    if (used > 0 && digits[0] == '+')
-        ++first; // from_chars takes no plus sign
-    double value = 0;
-    const auto [end, error] = std::from_chars(first, digits + used, value);
-    if (error != std::errc() || end != digits + used)
-        return std::nullopt; // nothing read, or a form only valOf knows
-    return value;
-}
-
 void valFunction(sqlite3_context* context, int, sqlite3_value** argv)
 {
     switch (sqlite3_value_type(argv[0])) {
@@ -261,8 +245,10 @@ void valFunction(sqlite3_context* context, int, sqlite3_value** argv)
     default: {
         const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
         const int size = sqlite3_value_bytes(argv[0]);
-        const std::optional<double> quick = asciiValOf(text, size);
-        sqlite3_result_double(context, quick ? *quick : valOf(QString::fromUtf8(text, size)));
+        // Read in place when the text is ASCII, as nearly all numbers kept as text are.
+        std::string digits;
+        const bool ascii = leadingNumber(reinterpret_cast<const uchar*>(text), size, &digits);
+        sqlite3_result_double(context, ascii ? numberOf(digits) : valOf(QString::fromUtf8(text, size)));
     }
     }
 }
