@@ -224,8 +224,9 @@ void TestReportWindows::columnsAreArrangedAndLeftAsTheyAre_data()
     QTest::newRow("none") << QList<int>{3, 1} << QList<int>{};
 }
 
-// Shown columns in the order asked, every other one hidden; arranging again as it stands moves,
-// hides and shows nothing (a dataset reopened with the same columns costs no relayout).
+// Shown columns in the order asked and at their widths, every other one hidden; arranging again
+// as it stands moves, hides, shows and resizes nothing (a dataset reopened with the same columns
+// costs no relayout).
 void TestReportWindows::columnsAreArrangedAndLeftAsTheyAre()
 {
     QFETCH(QList<int>, before);
@@ -233,12 +234,19 @@ void TestReportWindows::columnsAreArrangedAndLeftAsTheyAre()
     QStandardItemModel model(3, 7);
     QTableView grid;
     grid.setModel(&model);
+    const auto arrange = [&grid](const QList<int>& columns) {
+        QList<ShownColumn> widths;
+        for (int column : columns)
+            widths.append({column, 60 + column});
+        arrangeColumns(&grid, widths);
+    };
     if (!before.isEmpty())
-        arrangeColumns(&grid, before);
-    arrangeColumns(&grid, shown);
+        arrange(before);
+    arrange(shown);
     int previous = -1;
     for (int column : shown) {
         QVERIFY(!grid.isColumnHidden(column));
+        QCOMPARE(grid.columnWidth(column), 60 + column);
         QVERIFY2(grid.horizontalHeader()->visualIndex(column) > previous, qPrintable(QString::number(column)));
         previous = grid.horizontalHeader()->visualIndex(column);
     }
@@ -247,7 +255,7 @@ void TestReportWindows::columnsAreArrangedAndLeftAsTheyAre()
 
     QSignalSpy moved(grid.horizontalHeader(), &QHeaderView::sectionMoved);
     QSignalSpy resized(grid.horizontalHeader(), &QHeaderView::sectionResized);
-    arrangeColumns(&grid, shown);
+    arrange(shown);
     QCOMPARE(moved.count(), 0);
     QCOMPARE(resized.count(), 0);
 }

@@ -308,8 +308,7 @@ void TFrmRptModal::runQuery(const reports::ReportQuery& query)
 void TFrmRptModal::applyColumns()
 {
     ClientDataSet& rows = *m_result;
-    QList<int> shown;
-    QList<int> widths;
+    QList<ShownColumn> shown;
     for (const ReportColumn& column : std::as_const(m_columns)) {
         const int index = rows.FieldIndex(QLatin1String(column.field));
         if (index < 0)
@@ -323,14 +322,9 @@ void TFrmRptModal::applyColumns()
             def.displayFormat = QStringLiteral("#,0.00");
         else if (nameHas(def.name, "SL"))
             def.displayFormat = QStringLiteral("#,0.###");
-        shown.append(index);
-        widths.append(column.width > 0 ? column.width : 100);
+        shown.append({index, column.width > 0 ? column.width : 100});
     }
     arrangeColumns(DBGrid1, shown);
-    for (qsizetype i = 0; i < shown.size(); ++i) {
-        if (DBGrid1->columnWidth(shown[i]) != widths[i])
-            DBGrid1->setColumnWidth(shown[i], widths[i]);
-    }
 }
 
 void TFrmRptModal::refreshFooter()

@@ -24,44 +24,42 @@ QTableView* makeGrid(QWidget* parent, const char* name)
     return grid;
 }
 
-void arrangeColumns(QTableView* grid, const QList<int>& shown)
+void arrangeColumns(QTableView* grid, const QList<ShownColumn>& shown)
 {
-    // Only what differs is changed: each hide, show or move lays the grid out again, and a
-    // dataset reopened with the same columns keeps the arrangement.
+    // Only what differs is changed: each hide, show, move or resize lays the grid out again, and
+    // a dataset reopened with the same columns keeps the arrangement.
     QHeaderView* header = grid->horizontalHeader();
     for (int column = 0; column < header->count(); ++column) {
-        const bool hidden = !shown.contains(column);
+        const bool hidden =
+            std::none_of(shown.begin(), shown.end(), [column](const ShownColumn& s) { return s.column == column; });
         if (grid->isColumnHidden(column) != hidden)
             grid->setColumnHidden(column, hidden);
     }
     // Each shown column after the one before it; hidden columns may stay anywhere between.
     int previous = -1;
-    for (const int column : shown) {
-        const int at = header->visualIndex(column);
+    for (const ShownColumn& s : shown) {
+        const int at = header->visualIndex(s.column);
         if (at > previous) {
             previous = at;
         } else {
             header->moveSection(at, previous); // the one before moves up into `previous - 1`
         }
+        if (s.width > 0 && grid->columnWidth(s.column) != s.width)
+            grid->setColumnWidth(s.column, s.width);
     }
 }
 
 void showOnly(QTableView* grid, ClientDataSet& dataSet, std::initializer_list<GridColumn> columns)
 {
-    QList<int> shown;
+    QList<ShownColumn> shown;
     for (const GridColumn& column : columns) {
         const int index = dataSet.FieldIndex(QLatin1String(column.field));
         if (index < 0)
             continue;
         dataSet.FieldDefAt(index).displayLabel = QString::fromUtf8(column.caption);
-        shown.append(index);
+        shown.append({index, column.width});
     }
     arrangeColumns(grid, shown);
-    for (const GridColumn& column : columns) {
-        const int index = dataSet.FieldIndex(QLatin1String(column.field));
-        if (index >= 0 && column.width > 0 && grid->columnWidth(index) != column.width)
-            grid->setColumnWidth(index, column.width);
-    }
 }
 
 void followCursor(QTableView* grid, ClientDataSet& dataSet)

@@ -20,8 +20,12 @@ struct GridColumn {
     const char* caption;
     int width = 0; // 0: the grid's default
 };
-// Shows the columns `shown` (logical indexes) in that order, and hides the rest.
-void arrangeColumns(QTableView* grid, const QList<int>& shown);
+struct ShownColumn {
+    int column;    // logical index
+    int width = 0; // 0: as it is
+};
+// Shows the columns `shown` in that order at their widths, and hides the rest.
+void arrangeColumns(QTableView* grid, const QList<ShownColumn>& shown);
 // Shows the listed fields in that order under their captions, and hides the rest.
 void showOnly(QTableView* grid, ClientDataSet& dataSet, std::initializer_list<GridColumn> columns);
 // The dataset's cursor follows the grid's current row, as a data-aware grid's does. Call once,
