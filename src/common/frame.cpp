@@ -8,6 +8,8 @@
 #include <QCborStreamWriter>
 #include <QtEndian>
 
+#include <utility>
+
 namespace lumo::protocol {
 
 namespace {
@@ -115,6 +117,13 @@ FrameReader::FrameReader(quint32 maxFrameSize)
 
 void FrameReader::append(const QByteArray& bytes)
 {
+    if (m_error.isEmpty() && m_offset == m_buffer.size() && bytes.capacity() > 0) {
+        // Nothing buffered: keep the bytes as they came instead of copying them (unless they
+        // are another's raw data, which owns no capacity and may not outlive the call).
+        m_buffer = bytes;
+        m_offset = 0;
+        return;
+    }
     append(bytes.constData(), bytes.size());
 }
 
@@ -152,6 +161,13 @@ FrameReader::Status FrameReader::nextBody(QByteArray* body)
         return fail(QStringLiteral("frame of %1 bytes exceeds the limit of %2").arg(length).arg(m_maxFrameSize));
     if (buffered() - 4 < static_cast<qsizetype>(length))
         return Status::NeedMore;
+    if (m_offset == 0 && buffered() - 4 == static_cast<qsizetype>(length)) {
+        // The buffer holds this frame alone: hand it over without copying (dropping the
+        // length from the front of an array moves its start, not its bytes).
+        *body = std::exchange(m_buffer, QByteArray());
+        body->remove(0, 4);
+        return Status::Frame;
+    }
     *body = m_buffer.mid(m_offset + 4, length);
     m_offset += 4 + length;
     return Status::Frame;

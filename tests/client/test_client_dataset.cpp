@@ -578,9 +578,25 @@ void TestClientDataSet::rowsReadLaterKeepTheirValuesAndEdits()
     QCOMPARE(m_ds->data(m_ds->index(6, m_ds->FieldIndex(QStringLiteral("ID"))), Qt::UserRole), QVariant(qint64(1007)));
     QCOMPARE(m_ds->Lookup(QStringLiteral("ID"), {1050}, QStringLiteral("MC")), QVariant(QStringLiteral("地区50")));
 
+    // A footer's sum, read without building the rows, is the sum of what the grid reads,
+    // the row being edited included.
+    const auto gridSum = [this](int field) {
+        double sum = 0;
+        for (int row = 0; row < m_ds->rowCount(); ++row)
+            sum += m_ds->data(m_ds->index(row, field), Qt::UserRole).toDouble();
+        return sum;
+    };
+    const int id = m_ds->FieldIndex(QStringLiteral("ID"));
+    QCOMPARE(m_ds->fieldSum(id), 127260.0);
+    for (int field = 0; field < m_ds->columnCount(); ++field)
+        QCOMPARE(m_ds->fieldSum(field), gridSum(field));
     m_ds->SetRecNo(80);
     m_ds->Edit();
     m_ds->FieldByName(QStringLiteral("MC")).SetValue(QStringLiteral("改过"));
+    m_ds->FieldByName(QStringLiteral("ZT")).SetValue(7);
+    for (int field = 0; field < m_ds->columnCount(); ++field)
+        QCOMPARE(m_ds->fieldSum(field), gridSum(field));
+    m_ds->FieldByName(QStringLiteral("ZT")).SetValue(0);
     m_ds->Post();
     QCOMPARE(m_ds->FieldByName(QStringLiteral("MC")).OldValue(), QVariant(QStringLiteral("地区80")));
     QCOMPARE(m_ds->ApplyUpdates(0), 0);

@@ -131,9 +131,11 @@ void TestWireRows::decodesAsTheGeneralPath()
         // One value read alone is the value of the whole row read.
         for (const qsizetype offset : rows.rowOffsets()) {
             const QVariantList whole = rows.decodeRowAt(offset, columns, width);
-            for (int field = 0; field < width; ++field)
+            for (int field = 0; field < width; ++field) {
                 compareValues(rows.valueAt(offset, columns, field), whole.at(field),
                               QStringLiteral("field %1 alone as type %2").arg(field).arg(int(type)));
+                QCOMPARE(rows.numberAt(offset, columns, field), whole.at(field).toDouble());
+            }
         }
         for (const QVariantList& decodedRow : decoded) {
             QCOMPARE(decodedRow.size(), width);
@@ -166,23 +168,27 @@ void TestWireRows::decodesAsTheGeneralPath()
     for (const FieldType type : kTypes) {
         const QVariantList decoded = oddWire.decode({{0, type}, {1, type}, {2, type}, {3, type}}, 4).first();
         const QCborArray generic = QCborValue::fromCbor(odd).toArray();
-        for (qsizetype i = 0; i < 4; ++i)
+        for (qsizetype i = 0; i < 4; ++i) {
             compareValues(decoded.at(i), coerceToFieldType(protocol::fromCbor(generic.at(i)), type),
                           QStringLiteral("odd %1 as type %2").arg(i).arg(int(type)));
+            QCOMPARE(oddWire.numberAt(oddWire.rowOffsets().first(), {{0, type}, {1, type}, {2, type}, {3, type}},
+                                      static_cast<int>(i)),
+                     decoded.at(i).toDouble());
+        }
     }
 }
 
 void TestWireRows::rowsOfOtherForms()
 {
     // Rows given in forms the server never writes still read as the general path reads them.
-    const QCborArray rows{QCborArray{1, QStringLiteral("a")}, QCborValue(5), QCborArray{}};
+    const QCborArray rows{QCborArray{1, QStringLiteral("a")}, QCborValue(5), QCborArray{}, QCborArray{7}};
     QCborMap reply;
     const WireRows wire = split(replyBody(rows), &reply);
     QCOMPARE(reply.value(protocol::key::Ok).toBool(), true);
     QVERIFY(reply.value(protocol::key::Result).toMap().value(protocol::key::Rows).toArray().isEmpty());
     QCOMPARE(reply.value(protocol::key::Result).toMap().value(protocol::key::Eof).toBool(), true);
     const QList<QVariantList> decoded = wire.decode({{0, FieldType::Integer}, {1, FieldType::String}}, 2);
-    QCOMPARE(decoded.size(), 3);
+    QCOMPARE(decoded.size(), 4);
     QCOMPARE(decoded.at(0), (QVariantList{qint64(1), QStringLiteral("a")}));
     QCOMPARE(decoded.at(1), (QVariantList{QVariant(), QVariant()})); // not an array: nulls
     QCOMPARE(decoded.at(2), (QVariantList{QVariant(), QVariant()}));
@@ -192,6 +198,11 @@ void TestWireRows::rowsOfOtherForms()
              wire.decodeRowAt(offsets.at(0), twice, 1).at(0)); // the later stands
     QVERIFY(!wire.valueAt(offsets.at(1), {{0, FieldType::Integer}}, 0).isValid());
     QVERIFY(!wire.valueAt(offsets.at(2), {{0, FieldType::Integer}}, 0).isValid());
+    // A row shorter than the columns: the last of them within the row stands.
+    QCOMPARE(wire.valueAt(offsets.at(3), twice, 0), QVariant(qint64(7)));
+    QCOMPARE(wire.decodeRowAt(offsets.at(3), twice, 1).at(0), QVariant(qint64(7)));
+    QCOMPARE(wire.numberAt(offsets.at(3), twice, 0), 7.0);
+    QCOMPARE(wire.numberAt(offsets.at(1), twice, 0), 0.0);
 
     // Indefinite lengths and a reply without rows go the general way.
     QByteArray indefinite = replyBody(QCborArray{});
@@ -212,6 +223,9 @@ void TestWireRows::restAfterTheRowsAlreadyHere()
     for (int i = 0; i < 300; ++i)
         rows.append(QCborArray{i, QStringLiteral("r%1").arg(i)});
     const WireRows wire = split(replyBody(rows));
+    // Where the rows begin, as noted while the reply was checked, is where scanning finds them.
+    QCOMPARE(wire.rowOffsets().size(), 300);
+    QCOMPARE(wire.rowOffsets(), wire.withoutRowOffsets().rowOffsets());
     const QList<WireColumn> columns{{0, FieldType::Integer}, {1, FieldType::String}};
     for (const qsizetype from : {qsizetype(-1), qsizetype(0), qsizetype(1), qsizetype(50), qsizetype(290),
                                  qsizetype(299), qsizetype(300), qsizetype(400)}) {
@@ -231,19 +245,27 @@ void TestWireRows::refusesMalformedRows()
     QString problem;
     QVERIFY(splitReply(good, &reply, &rows, &problem));
 
-    QByteArray badText = good;
-    badText.replace(QByteArray("\x62"
+    // Each of these in place of the text "ab" is refused.
+    const QList<QByteArray> badTexts{
+        QByteArray("\x62\xff\xfe"), // not UTF-8
+        QByteArray("\x7a\x00\x01\x00\x00"
+                   "ab"), // longer than the reply
+        QByteArray("\x6b"
+                   "abcdefghij\xc3"), // cut short after an ASCII run longer than a word
+    };
+    for (const QByteArray& text : badTexts) {
+        QByteArray bad = good;
+        bad.replace(QByteArray("\x62"
                                "ab"),
-                    QByteArray("\x62\xff\xfe"));
-    QVERIFY(!splitReply(badText, &reply, &rows, &problem));
-    QVERIFY(!problem.isEmpty());
-
-    QByteArray longText = good;
-    longText.replace(QByteArray("\x62"
-                                "ab"),
-                     QByteArray("\x7a\x00\x01\x00\x00"
-                                "ab"));
-    QVERIFY(!splitReply(longText, &reply, &rows, &problem));
+                    text);
+        problem.clear();
+        QVERIFY(!splitReply(bad, &reply, &rows, &problem));
+        QVERIFY(!problem.isEmpty());
+    }
+    // More rows than the reply has bytes for: refused before anything is set aside for them.
+    QByteArray manyRows = good;
+    manyRows.replace(QByteArray("\x64rows\x81", 6), QByteArray("\x64rows\x9a\x7f\xff\xff\xff", 10));
+    QVERIFY(!splitReply(manyRows, &reply, &rows, &problem));
     QVERIFY(!splitReply(good.left(good.size() - 1), &reply, &rows, &problem));
     QVERIFY(!splitReply(good + QByteArray(1, '\0'), &reply, &rows, &problem));
 }

@@ -1,5 +1,6 @@
 #include "common/frame.h"
 #include "common/protocol.h"
+#include "common/utf8.h"
 
 #include <QCborArray>
 #include <QtEndian>
@@ -12,6 +13,9 @@ class TestFrame : public QObject {
 
 private slots:
     void roundTripAcrossAnySplit();
+    void framesArrivingWholeOrFromBorrowedBytes();
+    void utf8AsQtJudgesIt_data();
+    void utf8AsQtJudgesIt();
     void refusesBadFrames_data();
     void refusesBadFrames();
     void decodesRequests_data();
@@ -49,6 +53,53 @@ void TestFrame::roundTripAcrossAnySplit()
         QCOMPARE(frames.at(1).toMap().value(QStringLiteral("id")).toInteger(), 8);
         QCOMPARE(reader.buffered(), 0);
     }
+}
+
+void TestFrame::framesArrivingWholeOrFromBorrowedBytes()
+{
+    const QByteArray first = encodeFrame(okReply(1, {}));
+    const QByteArray second = encodeFrame(okReply(2, {}));
+    FrameReader reader(MaxFrameSize);
+    QByteArray body;
+    // A frame arriving alone is handed over as it came; the next one starts afresh.
+    reader.append(first);
+    QCOMPARE(reader.nextBody(&body), FrameReader::Status::Frame);
+    QCOMPARE(body, first.mid(4));
+    reader.append(second);
+    QCOMPARE(reader.nextBody(&body), FrameReader::Status::Frame);
+    QCOMPARE(body, second.mid(4));
+    QCOMPARE(reader.buffered(), 0);
+
+    // Bytes lent without a copy (raw data) are copied before the lender reuses them.
+    QByteArray lent(second.constData(), second.size());
+    reader.append(QByteArray::fromRawData(lent.constData(), 6));
+    lent.fill('\xff');
+    reader.append(second.mid(6));
+    QCborValue frame;
+    QCOMPARE(reader.next(&frame), FrameReader::Status::Frame);
+    QCOMPARE(frame.toMap().value(QStringLiteral("id")).toInteger(), 2);
+}
+
+void TestFrame::utf8AsQtJudgesIt_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("ascii, a word and a bit") << QByteArray("2025-06-01 18:30");
+    QTest::newRow("chinese") << QStringLiteral("挂账账单").toUtf8();
+    QTest::newRow("ascii then chinese") << (QByteArray("DJBH-0000001 ") + QStringLiteral("宫保鸡丁").toUtf8());
+    QTest::newRow("bad byte in the ninth place") << QByteArray("abcdefgh\xff");
+    QTest::newRow("bad byte within the first word") << QByteArray("abc\x80"
+                                                                  "defghijk");
+    QTest::newRow("cut short after a long run") << (QByteArray(17, 'a') + QByteArray("\xe5\xae"));
+    QTest::newRow("overlong slash") << QByteArray("abcdefgh\xc0\xaf");
+    QTest::newRow("surrogate") << QByteArray("\xed\xa0\x80");
+    QTest::newRow("nul bytes") << QByteArray(20, '\0');
+}
+
+void TestFrame::utf8AsQtJudgesIt()
+{
+    QFETCH(QByteArray, bytes);
+    QCOMPARE(isValidUtf8(bytes.constData(), bytes.size()), QByteArrayView(bytes).isValidUtf8());
 }
 
 void TestFrame::refusesBadFrames_data()

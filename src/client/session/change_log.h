@@ -43,6 +43,14 @@ public:
         return field < m_values.size() ? m_values.at(field) : QVariant();
     }
 
+    // valueOf(field).toDouble(), a number on the wire read as one.
+    double numberOf(int field) const
+    {
+        if (m_packet)
+            return field < m_packet->width ? m_packet->rows.numberAt(m_offset, m_packet->columns, field) : 0;
+        return field < m_values.size() ? m_values.at(field).toDouble() : 0;
+    }
+
     UpdateStatus status = UpdateStatus::Unmodified;
 
 private:

@@ -151,7 +151,7 @@ bool ClientDataSet::decodesOnArrival() const
 std::vector<std::unique_ptr<RowData>> ClientDataSet::rowsFromWire(const WireRows& wireRows) const
 {
     auto packet = std::make_shared<WirePacket>();
-    packet->rows = wireRows;
+    packet->rows = wireRows.withoutRowOffsets(); // each row keeps its own
     packet->width = static_cast<qsizetype>(m_fields.size());
     packet->columns.reserve(m_wireToField.size());
     for (const int field : std::as_const(m_wireToField))

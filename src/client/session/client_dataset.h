@@ -111,6 +111,9 @@ public:
     int RecNo() const { return m_current + 1; } // 1-based, 0 when empty
     void SetRecNo(int recNo);
     int RecordCount() const { return static_cast<int>(m_view.size()); }
+    // The sum of a field over the rows shown, each value as a number (data(..., Qt::UserRole)
+    // .toDouble()): for footers, without building each row.
+    double fieldSum(int field) const;
     int CurrentRow() const { return m_current; }
     bool Locate(const QString& fields, const QVariantList& values, LocateOptions options = {});
     bool Locate(const QString& field, const QVariant& value, LocateOptions options = {})

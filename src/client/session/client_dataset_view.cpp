@@ -100,6 +100,21 @@ void ClientDataSet::resetView()
     emit currentRowChanged(m_current);
 }
 
+double ClientDataSet::fieldSum(int field) const
+{
+    if (field < 0 || field >= static_cast<int>(m_fields.size()))
+        return 0;
+    const bool editing = m_state == DataSetState::Edit || m_state == DataSetState::Insert;
+    double sum = 0;
+    for (qsizetype row = 0; row < m_view.size(); ++row) {
+        if (editing && row == m_current)
+            sum += field < m_buffer.size() ? m_buffer.at(field).toDouble() : 0;
+        else
+            sum += m_view.at(row)->numberOf(field);
+    }
+    return sum;
+}
+
 void ClientDataSet::SetFilter(const QString& expression)
 {
     m_filterExpression = FilterExpression::parse(expression);

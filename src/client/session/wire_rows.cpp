@@ -2,6 +2,7 @@
 
 #include "common/frame.h"
 #include "common/protocol.h"
+#include "common/utf8.h"
 
 #include <QByteArrayView>
 #include <QCborArray>
@@ -63,7 +64,8 @@ struct Scanner {
         if (h.arg > static_cast<quint64>(end - p))
             return false;
         // Text must be UTF-8, as Qt's decoder demands of the rest of the frame.
-        if (checkText && h.major == Text && !QByteArrayView(p, static_cast<qsizetype>(h.arg)).isValidUtf8())
+        if (checkText && h.major == Text &&
+            !protocol::isValidUtf8(reinterpret_cast<const char*>(p), static_cast<qsizetype>(h.arg)))
             return false;
         p += h.arg;
         return true;
@@ -201,11 +203,12 @@ QVariant readValue(Scanner& scanner, FieldType type)
 
 } // namespace
 
-WireRows::WireRows(QByteArray bytes, qsizetype begin, qsizetype end, qsizetype count)
+WireRows::WireRows(QByteArray bytes, qsizetype begin, qsizetype end, qsizetype count, QList<qsizetype> offsets)
     : m_bytes(std::move(bytes))
     , m_begin(begin)
     , m_end(end)
     , m_count(count)
+    , m_offsets(offsets.size() == count ? std::move(offsets) : QList<qsizetype>())
 {
 }
 
@@ -258,6 +261,8 @@ QList<QVariantList> WireRows::decode(const QList<WireColumn>& columns, qsizetype
 
 QList<qsizetype> WireRows::rowOffsets() const
 {
+    if (!m_offsets.isEmpty())
+        return m_offsets;
     QList<qsizetype> offsets;
     if (m_count == 0)
         return offsets;
@@ -282,31 +287,76 @@ QVariantList WireRows::decodeRowAt(qsizetype offset, const QList<WireColumn>& co
     return readRow(scanner, columns, width);
 }
 
+namespace {
+
+// The last of the first `count` columns that fills `field` (where two do, the later one
+// stands, as in a decoded row), or -1.
+qsizetype lastColumnOf(const QList<WireColumn>& columns, int field, quint64 count)
+{
+    qsizetype last = -1;
+    const auto within = static_cast<qsizetype>(std::min<quint64>(count, static_cast<quint64>(columns.size())));
+    for (qsizetype i = 0; i < within; ++i) {
+        if (columns.at(i).field == field)
+            last = i;
+    }
+    return last;
+}
+
+// readValue(scanner, type).toDouble() for the forms a number column travels in; the rest
+// through readValue.
+double readNumber(Scanner& scanner, FieldType type)
+{
+    const bool plain =
+        type == FieldType::Float || type == FieldType::Integer || type == FieldType::Unknown || type == FieldType::Blob;
+    const uchar* start = scanner.p;
+    Scanner::Head h;
+    if (plain && scanner.head(&h)) {
+        if (h.major == Unsigned && h.arg <= kMaxInt64)
+            return static_cast<double>(static_cast<qint64>(h.arg));
+        if (h.major == Negative && h.arg <= kMaxInt64)
+            return static_cast<double>(-1 - static_cast<qint64>(h.arg));
+        if (h.major == Simple && (h.info == 22 || h.info == 23))
+            return 0;
+        if (h.major == Simple && h.info == 27 && type != FieldType::Integer)
+            return std::bit_cast<double>(h.arg);
+    }
+    scanner.p = start;
+    return readValue(scanner, type).toDouble();
+}
+
+// Steps the scanner from a row's start to the column that fills `field` last and reads it
+// with `read`; `empty` for a row without that column.
+template <typename Value, typename Read>
+Value readField(Scanner scanner, const QList<WireColumn>& columns, int field, Value empty, Read read)
+{
+    Scanner::Head h;
+    if (!scanner.head(&h) || h.major != Array)
+        return empty;
+    const qsizetype last = lastColumnOf(columns, field, h.arg);
+    if (last < 0)
+        return empty;
+    for (qsizetype i = 0; i < last; ++i)
+        scanner.skip();
+    return read(scanner, columns.at(last).type);
+}
+
+} // namespace
+
 QVariant WireRows::valueAt(qsizetype offset, const QList<WireColumn>& columns, int field) const
 {
     if (offset < m_begin || offset >= m_end || field < 0)
         return QVariant();
     const auto* base = reinterpret_cast<const uchar*>(m_bytes.constData());
-    Scanner scanner{base + offset, base + m_end, false}; // the columns passed over were checked
-    Scanner::Head h;
-    if (!scanner.head(&h) || h.major != Array)
-        return QVariant();
-    // Where two columns fill the same field, the later one stands: read up to the last of them.
-    qsizetype last = -1;
-    for (qsizetype i = 0; i < columns.size(); ++i) {
-        if (columns.at(i).field == field)
-            last = i;
-    }
-    QVariant value;
-    const auto count = std::min(static_cast<qsizetype>(h.arg), last + 1);
-    for (qsizetype i = 0; i < count; ++i) {
-        const WireColumn column = columns.at(i);
-        if (column.field == field)
-            value = readValue(scanner, column.type);
-        else
-            scanner.skip();
-    }
-    return value;
+    // The columns passed over were checked when the reply arrived.
+    return readField(Scanner{base + offset, base + m_end, false}, columns, field, QVariant(), readValue);
+}
+
+double WireRows::numberAt(qsizetype offset, const QList<WireColumn>& columns, int field) const
+{
+    if (offset < m_begin || offset >= m_end || field < 0)
+        return 0;
+    const auto* base = reinterpret_cast<const uchar*>(m_bytes.constData());
+    return readField(Scanner{base + offset, base + m_end, false}, columns, field, 0.0, readNumber);
 }
 
 QList<QVariantList> WireRows::toList() const
@@ -320,6 +370,11 @@ QVariantList WireRows::first() const
     if (m_count == 0)
         return QVariantList();
     return WireRows(m_bytes, m_begin, m_end, 1).toList().first();
+}
+
+WireRows WireRows::withoutRowOffsets() const
+{
+    return WireRows(m_bytes, m_begin, m_end, m_count);
 }
 
 WireRows WireRows::mid(qsizetype from) const
@@ -349,6 +404,7 @@ struct ResultItems {
     qsizetype rowsBegin = -1;
     qsizetype rowsEnd = -1;
     qsizetype rowCount = 0;
+    QList<qsizetype> rowOffsets;
     qsizetype fieldsBegin = -1;
     qsizetype fieldsEnd = -1;
 };
@@ -381,14 +437,24 @@ bool locateRows(const QByteArray& body, ResultItems* items)
             Scanner::Head array;
             if (!scanner.head(&array) || array.major != Array || array.arg > kMaxInt64)
                 return false;
-            scanner.p = start;
-            if (!scanner.skip())
-                return false;
             if (rows) {
+                // Each row is checked where it begins, noting where that is: the dataset keeps
+                // these, and the rows need no second pass to find them.
+                if (array.arg > static_cast<quint64>(scanner.end - scanner.p))
+                    return false; // every row takes a byte at least
+                items->rowOffsets.reserve(static_cast<qsizetype>(array.arg));
+                for (quint64 r = 0; r < array.arg; ++r) {
+                    items->rowOffsets.append(scanner.p - base);
+                    if (!scanner.skip(1))
+                        return false;
+                }
                 items->rowsBegin = start - base;
                 items->rowsEnd = scanner.p - base;
                 items->rowCount = static_cast<qsizetype>(array.arg);
             } else {
+                scanner.p = start;
+                if (!scanner.skip())
+                    return false;
                 items->fieldsBegin = start - base;
                 items->fieldsEnd = scanner.p - base;
             }
@@ -463,7 +529,7 @@ bool splitReply(const QByteArray& body, QCborMap* reply, WireRows* rows, QString
         rest.append(body.constData() + at, body.size() - at);
         if (!protocol::decodeFrameBody(rest, &value, problem))
             return false;
-        *rows = WireRows(body, items.rowsBegin, items.rowsEnd, items.rowCount);
+        *rows = WireRows(body, items.rowsBegin, items.rowsEnd, items.rowCount, std::move(items.rowOffsets));
         *reply = value.toMap();
         if (knownFields) {
             QCborMap result = reply->value(key::Result).toMap();

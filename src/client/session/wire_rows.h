@@ -21,8 +21,9 @@ struct WireColumn {
 class WireRows {
 public:
     WireRows() = default;
-    // `bytes` from `begin` to `end` is one CBOR array of row arrays, checked by splitReply.
-    WireRows(QByteArray bytes, qsizetype begin, qsizetype end, qsizetype count);
+    // `bytes` from `begin` to `end` is one CBOR array of row arrays, checked by splitReply;
+    // `offsets`, when given, where each of its rows begins.
+    WireRows(QByteArray bytes, qsizetype begin, qsizetype end, qsizetype count, QList<qsizetype> offsets = {});
 
     qsizetype size() const { return m_count; }
     bool isEmpty() const { return m_count == 0; }
@@ -32,10 +33,14 @@ public:
     QList<QVariantList> decode(const QList<WireColumn>& columns, qsizetype width) const;
     // Where each row begins, for decodeRowAt: a dataset keeps these instead of values.
     QList<qsizetype> rowOffsets() const;
+    // The same rows without the offsets splitReply noted, for a holder that keeps its own.
+    WireRows withoutRowOffsets() const;
     // The row that begins at `offset` (one of rowOffsets), as decode gives it.
     QVariantList decodeRowAt(qsizetype offset, const QList<WireColumn>& columns, qsizetype width) const;
     // Only the value decodeRowAt would put at `field` of that row, the rest of it skipped.
     QVariant valueAt(qsizetype offset, const QList<WireColumn>& columns, int field) const;
+    // valueAt(...).toDouble(), read without building the value where the wire holds a number.
+    double numberAt(qsizetype offset, const QList<WireColumn>& columns, int field) const;
     // Each row's values as they travel (protocol::fromCbor).
     QList<QVariantList> toList() const;
     QVariantList first() const;
@@ -47,6 +52,7 @@ private:
     qsizetype m_begin = 0;
     qsizetype m_end = 0;
     qsizetype m_count = 0;
+    QList<qsizetype> m_offsets; // empty: found by scanning when asked
 };
 
 // The rows of one reply held by a dataset whose rows decode when first read, with where their

@@ -2,6 +2,7 @@
 
 #include "common/frame.h"
 #include "common/protocol.h"
+#include "common/utf8.h"
 
 #include <QByteArrayView>
 #include <QRegularExpression>
@@ -248,7 +249,7 @@ void appendCurrentRow(const engine::Statement& statement, QByteArray* out, qint6
             value.size = size = sqlite3_column_bytes(stmt, i);
             // Stored text goes out as it is when it is UTF-8, as it nearly always is; otherwise it
             // is mended the way a conversion to QString mends it.
-            if (!QByteArrayView(value.data, size).isValidUtf8()) {
+            if (!protocol::isValidUtf8(value.data, size)) {
                 mended.push_back(QString::fromUtf8(value.data, size).toUtf8());
                 value.data = mended.back().constData();
                 value.size = mended.back().size();

@@ -1,5 +1,7 @@
 #include "client/frontdesk/tables/ui/sum_footer.h"
 
+#include "client/session/client_dataset.h"
+
 #include <QHeaderView>
 #include <QPainter>
 #include <QScrollBar>
@@ -9,6 +11,8 @@ namespace lumo::client {
 
 double columnSum(const QAbstractItemModel& model, int column)
 {
+    if (const auto* rows = qobject_cast<const ClientDataSet*>(&model))
+        return rows->fieldSum(column);
     double sum = 0;
     for (int row = 0; row < model.rowCount(); ++row)
         sum += model.data(model.index(row, column), Qt::UserRole).toDouble();
