@@ -286,9 +286,24 @@ QVariantList Statement::row() const
 
 // ---------------------------------------------------------------- Connection
 
+namespace {
+
+// SQLite counts every allocation under one process-wide lock unless told otherwise before it
+// starts: nothing here reads those counts, and every session's thread would queue on that lock.
+void configureSqliteOnce()
+{
+    [[maybe_unused]] static const bool configured = [] {
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); // refused harmlessly if SQLite already started
+        return true;
+    }();
+}
+
+} // namespace
+
 Connection::Connection(const QString& path, Mode mode)
     : m_path(path)
 {
+    configureSqliteOnce();
     int flags = SQLITE_OPEN_NOMUTEX;
     switch (mode) {
     case Mode::ReadWriteCreate:
