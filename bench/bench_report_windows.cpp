@@ -1,6 +1,7 @@
 // The four report windows over the large account set: from "统计" to a filled grid (and its
 // chart) painted on screen, for a month and for the whole year, each against its bare query run
-// in-process, and the year's takings chart drawn on its own. Each row gives the wall time and
+// in-process, the year's takings chart drawn on its own, and the on-account bills' grid painted
+// again (what each cell's painting costs). Each row gives the wall time and
 // the CPU of the whole process (the server's threads too), steadier on a shared machine.
 #include "large_account_set.h"
 
@@ -138,6 +139,22 @@ void BM_GZJS_Window(benchmark::State& state, reports::DateRange range)
 {
     window<lumo::client::TFrmRptXS_GZJS>(state, range);
 }
+
+void BM_GZJS_GridRepaint(benchmark::State& state)
+{
+    lumo::client::TFrmRptXS_GZJS report(data());
+    report.resize(1200, 800);
+    report.show();
+    report.dtpRqa->setDate(kMonth.from);
+    report.dtpRqb->setDate(kMonth.to);
+    QCoreApplication::processEvents();
+    report.btnFind->click();
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        report.DBGrid1->viewport()->repaint();
+    }
+}
+BENCHMARK(BM_GZJS_GridRepaint)->Unit(benchmark::kMicrosecond);
 
 void BM_YearChartDrawn(benchmark::State& state)
 {

@@ -74,7 +74,10 @@ void PlainTextDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     const QPalette::ColorGroup group = (item.state & QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
     painter->save();
     painter->setClipRect(item.rect);
-    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &item, painter, widget);
+    // The Fusion style paints a cell's panel only for a selection or a background of its own;
+    // asking it for nothing costs it a palette's worth of colour arithmetic per cell.
+    if (selected || item.backgroundBrush.style() != Qt::NoBrush || !style->inherits("QFusionStyle"))
+        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &item, painter, widget);
     if (line.valid) {
         QPalette::ColorGroup textGroup = group;
         if (textGroup == QPalette::Normal && !(item.state & QStyle::State_Active))

@@ -181,6 +181,8 @@ void TestReportWindows::gridCellsPaintAsTheStyleDoes()
                 item->setCheckable(true);
                 item->setCheckState(Qt::Checked);
             }
+            if (row == 1 && column == 2)
+                item->setBackground(QColor(255, 236, 200));
             if (row == 3 && column < 3) {
                 QFont bold;
                 bold.setBold(true);
