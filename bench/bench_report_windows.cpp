@@ -1,8 +1,8 @@
 // The four report windows over the large account set: from "统计" to a filled grid (and its
 // chart) painted on screen, for a month and for the whole year, each against its bare query run
-// in-process, the year's takings chart drawn on its own, and the on-account bills' grid painted
-// again (what each cell's painting costs). Each row gives the wall time and
-// the CPU of the whole process (the server's threads too), steadier on a shared machine.
+// in-process; the year's takings chart drawn on its own; the on-account bills' grid painted
+// again (what painting the cells costs). Each row gives the wall time and the CPU of the whole
+// process (the server's threads too), steadier on a shared machine.
 #include "large_account_set.h"
 
 #include "client/frontdesk/reports/store/report_queries.h"
