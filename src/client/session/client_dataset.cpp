@@ -596,14 +596,20 @@ int ClientDataSet::columnCount(const QModelIndex& parent) const
 
 QVariant ClientDataSet::data(const QModelIndex& index, int role) const
 {
+    // A grid asks each cell for seven roles as it paints it; those a dataset has no answer for
+    // cost nothing.
+    if (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::TextAlignmentRole && role != Qt::UserRole)
+        return QVariant();
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return QVariant();
-    const bool editing = index.row() == m_current && (m_state == DataSetState::Edit || m_state == DataSetState::Insert);
-    if (role == Qt::UserRole && !editing)
-        return m_view.at(index.row())->valueOf(index.column());
-    const QVariantList& values = editing ? m_buffer : m_view.at(index.row())->values();
     const int column = index.column();
     const FieldDef& def = m_fields.at(static_cast<std::size_t>(column));
+    if (role == Qt::TextAlignmentRole)
+        return QVariant(static_cast<int>(def.effectiveAlignment()));
+    const bool editing = index.row() == m_current && (m_state == DataSetState::Edit || m_state == DataSetState::Insert);
+    if (role == Qt::UserRole && !editing)
+        return m_view.at(index.row())->valueOf(column);
+    const QVariantList& values = editing ? m_buffer : m_view.at(index.row())->values();
     const QVariant value = column < values.size() ? values.at(column) : QVariant();
     switch (role) {
     case Qt::DisplayRole:
@@ -619,12 +625,8 @@ QVariant ClientDataSet::data(const QModelIndex& index, int role) const
         ReadingScope reading(m_reading, &values);
         return fieldText(column, value, role == Qt::DisplayRole);
     }
-    case Qt::TextAlignmentRole:
-        return QVariant(static_cast<int>(def.effectiveAlignment()));
-    case Qt::UserRole:
+    default: // Qt::UserRole, of the row being edited
         return value;
-    default:
-        return QVariant();
     }
 }
 
