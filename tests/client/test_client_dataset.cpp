@@ -481,9 +481,24 @@ void TestClientDataSet::cursorsLetGoWithoutWaitingNeverPileUp()
         QVERIFY(oneRow.AllFetched());
         oneRow.Close();
         QCOMPARE(mcOnServer(*m_cn, 1002 + i), QStringLiteral("地区%1").arg(2 + i));
+
+        // Destroyed with its cursor open, never closed.
+        ClientDataSet dropped(QStringLiteral("Dropped"));
+        aim(dropped, *m_cn, QStringLiteral("select ID from DQ where ID > ? order by ID"), {1000 + i}, 5);
+        dropped.Open();
+        QVERIFY(!dropped.AllFetched());
     }
     m_ds->FetchAll();
     QCOMPARE(m_ds->RecordCount(), 120);
+
+    // A dataset that outlives its connection is destroyed without touching it.
+    {
+        auto gone = std::make_unique<ClientDataSet>(QStringLiteral("Orphan"));
+        auto connection = m_server->signIn();
+        aim(*gone, *connection, m_ds->CommandText(), {}, 5);
+        gone->Open();
+        connection.reset();
+    }
 
     // Closing twice, or a cursor the server already closed, stays harmless; reopening works.
     m_ds->Close();

@@ -47,7 +47,18 @@ ClientDataSet::ClientDataSet(const QString& name, QObject* parent)
     setObjectName(name);
 }
 
-ClientDataSet::~ClientDataSet() = default;
+ClientDataSet::~ClientDataSet()
+{
+    // A cursor left open holds a connection and a read snapshot on the server (the log cannot
+    // start over behind it) until the session ends: let it go while the connection is there.
+    const std::shared_ptr<ServerConnection* const> connection = m_cursorConnection.lock();
+    if (m_cursor == 0 || !connection || *connection != m_connection || cursorLost())
+        return;
+    try {
+        releaseCursor(*m_connection, m_cursor);
+    } catch (...) { // nothing is lost but the early release
+    }
+}
 
 void ClientDataSet::SetDefaultNumericFormats(const QString& display, const QString& edit)
 {
@@ -225,6 +236,7 @@ void ClientDataSet::loadFromServer()
     buildFields(result.fields);
     m_cursor = result.cursor;
     m_cursorSession = connection().session();
+    m_cursorConnection = connection().lifetime();
     m_fetched = result.rows.size();
     m_eof = result.eof || m_cursor == 0;
     m_state = DataSetState::Browse;

@@ -241,7 +241,8 @@ private:
     bool m_eof_flag = true;
     bool m_bof_flag = true;
     qint64 m_cursor = 0;
-    quint64 m_cursorSession = 0;              // the connection's session the cursor lives in
+    quint64 m_cursorSession = 0;                               // the connection's session the cursor lives in
+    std::weak_ptr<ServerConnection* const> m_cursorConnection; // the connection the cursor lives on
     qint64 m_fetched = 0;                     // rows the server sent, to find the place again on a new session
     bool m_eof = true;                        // all rows fetched
     std::shared_ptr<PostedCalls> m_readAhead; // Fetches of the cursor sent ahead of need
