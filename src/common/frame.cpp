@@ -161,9 +161,12 @@ FrameReader::Status FrameReader::nextBody(QByteArray* body)
         return fail(QStringLiteral("frame of %1 bytes exceeds the limit of %2").arg(length).arg(m_maxFrameSize));
     if (buffered() - 4 < static_cast<qsizetype>(length))
         return Status::NeedMore;
-    if (m_offset == 0 && buffered() - 4 == static_cast<qsizetype>(length)) {
-        // The buffer holds this frame alone: hand it over without copying (dropping the
-        // length from the front of an array moves its start, not its bytes).
+    if (m_offset == 0 && buffered() - 4 == static_cast<qsizetype>(length) &&
+        m_buffer.capacity() - m_buffer.size() <= m_buffer.size() / 8) {
+        // The buffer holds this frame alone, with little room to spare: hand it over without
+        // copying (dropping the length from the front of an array moves its start, not its
+        // bytes). A buffer grown piece by piece is copied to its size instead, as its holder
+        // (a list's rows) may keep it all day.
         *body = std::exchange(m_buffer, QByteArray());
         body->remove(0, 4);
         return Status::Frame;

@@ -70,6 +70,17 @@ void TestFrame::framesArrivingWholeOrFromBorrowedBytes()
     QCOMPARE(body, second.mid(4));
     QCOMPARE(reader.buffered(), 0);
 
+    // A frame that arrived in pieces is handed out at its size, not with the room its buffer
+    // grew: a list keeps its rows' bytes for as long as it is open.
+    QCborMap big;
+    big.insert(QStringLiteral("rows"), QString(200000, QLatin1Char('x')));
+    const QByteArray large = encodeFrame(okReply(3, big));
+    for (qsizetype at = 0; at < large.size(); at += 4096)
+        reader.append(large.mid(at, 4096));
+    QCOMPARE(reader.nextBody(&body), FrameReader::Status::Frame);
+    QCOMPARE(body, large.mid(4));
+    QVERIFY(body.capacity() <= body.size() + body.size() / 8);
+
     // Bytes lent without a copy (raw data) are copied before the lender reuses them.
     QByteArray lent(second.constData(), second.size());
     reader.append(QByteArray::fromRawData(lent.constData(), 6));
