@@ -51,13 +51,18 @@ ClientDataSet::~ClientDataSet()
 {
     // A cursor left open holds a connection and a read snapshot on the server (the log cannot
     // start over behind it) until the session ends: let it go while the connection is there.
-    const std::shared_ptr<ServerConnection* const> connection = m_cursorConnection.lock();
-    if (m_cursor == 0 || !connection || *connection != m_connection || cursorLost())
+    if (m_cursor == 0 || m_connectionLifetime.expired() || cursorLost())
         return;
     try {
         releaseCursor(*m_connection, m_cursor);
     } catch (...) { // nothing is lost but the early release
     }
+}
+
+void ClientDataSet::SetRemoteServer(ServerConnection* connection)
+{
+    m_connection = connection;
+    m_connectionLifetime = connection ? connection->lifetime() : std::weak_ptr<const void>();
 }
 
 void ClientDataSet::SetDefaultNumericFormats(const QString& display, const QString& edit)
@@ -236,7 +241,6 @@ void ClientDataSet::loadFromServer()
     buildFields(result.fields);
     m_cursor = result.cursor;
     m_cursorSession = connection().session();
-    m_cursorConnection = connection().lifetime();
     m_fetched = result.rows.size();
     m_eof = result.eof || m_cursor == 0;
     m_state = DataSetState::Browse;
@@ -618,7 +622,7 @@ QVariant ClientDataSet::data(const QModelIndex& index, int role) const
     const FieldDef& def = m_fields.at(static_cast<std::size_t>(column));
     if (role == Qt::TextAlignmentRole)
         return QVariant(static_cast<int>(def.effectiveAlignment()));
-    const bool editing = index.row() == m_current && (m_state == DataSetState::Edit || m_state == DataSetState::Insert);
+    const bool editing = editsRow(index.row());
     if (role == Qt::UserRole && !editing)
         return m_view.at(index.row())->valueOf(column);
     const QVariantList& values = editing ? m_buffer : m_view.at(index.row())->values();

@@ -44,7 +44,7 @@ public:
     // --- setup
     QString Name() const { return objectName(); }
     ServerConnection* RemoteServer() const { return m_connection; }
-    void SetRemoteServer(ServerConnection* connection) { m_connection = connection; }
+    void SetRemoteServer(ServerConnection* connection);
     QString ProviderName() const { return m_provider; }
     void SetProviderName(const QString& provider) { m_provider = provider; }
     QString CommandText() const { return m_commandText; }
@@ -197,6 +197,11 @@ private:
     void endReset();
     void loadFromServer();
     void announceOpened();
+    // The row being edited or inserted, whose values are read from the edit buffer.
+    bool editsRow(int row) const
+    {
+        return row == m_current && (m_state == DataSetState::Edit || m_state == DataSetState::Insert);
+    }
     void sortView(QList<RowData*>& view) const;
     void moveTo(int row, bool notify = true);
     void setState(DataSetState state);
@@ -225,6 +230,7 @@ private:
     QVariantList m_params;
     int m_packetRecords = -1;
     ServerConnection* m_connection = nullptr;
+    std::weak_ptr<const void> m_connectionLifetime; // expired once m_connection is destroyed
     QString m_defaultDisplayFormat;
     QString m_defaultEditFormat;
 
@@ -241,8 +247,7 @@ private:
     bool m_eof_flag = true;
     bool m_bof_flag = true;
     qint64 m_cursor = 0;
-    quint64 m_cursorSession = 0;                               // the connection's session the cursor lives in
-    std::weak_ptr<ServerConnection* const> m_cursorConnection; // the connection the cursor lives on
+    quint64 m_cursorSession = 0;              // the connection's session the cursor lives in
     qint64 m_fetched = 0;                     // rows the server sent, to find the place again on a new session
     bool m_eof = true;                        // all rows fetched
     std::shared_ptr<PostedCalls> m_readAhead; // Fetches of the cursor sent ahead of need

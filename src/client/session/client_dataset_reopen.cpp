@@ -45,7 +45,6 @@ FetchResult ClientDataSet::reopenCursor()
     }
     m_cursor = reopened.cursor;
     m_cursorSession = connection().session();
-    m_cursorConnection = connection().lifetime();
     FetchResult result;
     result.rows = reopened.rows.mid(qMin<qint64>(m_fetched, reopened.rows.size()));
     result.eof = reopened.eof || reopened.cursor == 0;

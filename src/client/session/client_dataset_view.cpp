@@ -104,10 +104,9 @@ double ClientDataSet::fieldSum(int field) const
 {
     if (field < 0 || field >= static_cast<int>(m_fields.size()))
         return 0;
-    const bool editing = m_state == DataSetState::Edit || m_state == DataSetState::Insert;
     double sum = 0;
-    for (qsizetype row = 0; row < m_view.size(); ++row) {
-        if (editing && row == m_current)
+    for (int row = 0; row < static_cast<int>(m_view.size()); ++row) {
+        if (editsRow(row))
             sum += field < m_buffer.size() ? m_buffer.at(field).toDouble() : 0;
         else
             sum += m_view.at(row)->numberOf(field);

@@ -99,7 +99,7 @@ public:
     quint64 session() const { return m_session; }
     // Unexpired while this connection exists, for a holder of a pointer to it that may outlive
     // it (a dataset letting its cursor go as it is destroyed).
-    std::weak_ptr<ServerConnection* const> lifetime() const { return m_lifetime; }
+    std::weak_ptr<const void> lifetime() const { return m_lifetime; }
 
 private:
     QCborMap callOnce(const QString& op, const QCborMap& args, WireRows* rows);
@@ -121,7 +121,7 @@ private:
     bool m_reconnecting = false;
     quint64 m_session = 0;
     std::map<qint64, std::weak_ptr<PostedCalls>> m_awaited; // calls posted ahead, not yet answered
-    std::shared_ptr<ServerConnection* const> m_lifetime = std::make_shared<ServerConnection* const>(this);
+    std::shared_ptr<const void> m_lifetime = std::make_shared<char>(0);
 };
 
 } // namespace lumo::client
