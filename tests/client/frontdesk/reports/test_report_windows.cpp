@@ -13,6 +13,7 @@
 #include "client/session/client_dataset.h"
 #include "client/ui/message_box.h"
 #include "client/ui/plain_text_delegate.h"
+#include "client/ui/ruled_grid.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -21,6 +22,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -48,6 +50,8 @@ private slots:
     void dailyReportGridFooterAndChart();
     void takingsChartStaysReadable();
     void gridCellsPaintAsTheStyleDoes();
+    void gridLinesLieWhereTheViewDrawsThem_data();
+    void gridLinesLieWhereTheViewDrawsThem();
     void columnsAreArrangedAndLeftAsTheyAre_data();
     void columnsAreArrangedAndLeftAsTheyAre();
     void rankingChartFollowsTheChosenOrder();
@@ -212,6 +216,68 @@ void TestReportWindows::gridCellsPaintAsTheStyleDoes()
     QVERIFY(!styled.isNull());
     QCOMPARE(paint(true), styled);
     QCOMPARE(paint(true, 2), styled);
+}
+
+// How the grid is shown before it is painted.
+enum class GridCase { Plain, Scrolled, HiddenAndMoved, FewColumns, FewRows, NoRows, Alternating, RightToLeft };
+Q_DECLARE_METATYPE(GridCase)
+
+void TestReportWindows::gridLinesLieWhereTheViewDrawsThem_data()
+{
+    QTest::addColumn<GridCase>("shown");
+    QTest::newRow("the first screen") << GridCase::Plain;
+    QTest::newRow("scrolled to a part row and column") << GridCase::Scrolled;
+    QTest::newRow("a hidden row and column, a moved column") << GridCase::HiddenAndMoved;
+    QTest::newRow("columns narrower than the view") << GridCase::FewColumns;
+    QTest::newRow("rows shorter than the view") << GridCase::FewRows;
+    QTest::newRow("no rows") << GridCase::NoRows;
+    QTest::newRow("alternating rows, one selected") << GridCase::Alternating;
+    QTest::newRow("right to left") << GridCase::RightToLeft;
+}
+
+// The grids' lines are filled rectangles, not the view's pen: every pixel must stay as the view
+// draws it, wherever the lines end and whichever sections are hidden, moved or scrolled.
+void TestReportWindows::gridLinesLieWhereTheViewDrawsThem()
+{
+    QFETCH(GridCase, shown);
+    const int rowCount = shown == GridCase::FewRows ? 3 : shown == GridCase::NoRows ? 0 : 40;
+    const int columnCount = shown == GridCase::FewColumns ? 2 : 12;
+    QStandardItemModel model(rowCount, columnCount);
+    for (int row = 0; row < rowCount; ++row) {
+        for (int column = 0; column < columnCount; ++column)
+            model.setItem(row, column, new QStandardItem(QStringLiteral("%1-%2").arg(row).arg(column)));
+    }
+    auto paint = [&](bool ruled) {
+        std::unique_ptr<QTableView> view(ruled ? new RuledGrid : new QTableView);
+        QTableView& grid = *view;
+        grid.setModel(&model);
+        grid.setLayoutDirection(shown == GridCase::RightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+        grid.setAlternatingRowColors(shown == GridCase::Alternating);
+        grid.setSelectionBehavior(QAbstractItemView::SelectRows);
+        grid.resize(480, 300);
+        for (int column = 0; column < columnCount; ++column)
+            grid.setColumnWidth(column, 57 + column * 3);
+        grid.show();
+        if (shown == GridCase::HiddenAndMoved) {
+            grid.setRowHidden(2, true);
+            grid.setColumnHidden(1, true);
+            grid.horizontalHeader()->moveSection(4, 0);
+        }
+        if (shown == GridCase::Alternating)
+            grid.selectRow(3);
+        QCoreApplication::processEvents();
+        if (shown == GridCase::Scrolled) {
+            grid.horizontalScrollBar()->setValue(grid.horizontalScrollBar()->maximum() / 2 + 17);
+            grid.verticalScrollBar()->setValue(7);
+            grid.setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+            grid.horizontalScrollBar()->setValue(131);
+            QCoreApplication::processEvents();
+        }
+        return grid.grab().toImage();
+    };
+    const QImage expected = paint(false);
+    QVERIFY(!expected.isNull());
+    QCOMPARE(paint(true), expected);
 }
 
 void TestReportWindows::columnsAreArrangedAndLeftAsTheyAre_data()

@@ -2,6 +2,7 @@
 
 #include "client/session/client_dataset.h"
 #include "client/ui/plain_text_delegate.h"
+#include "client/ui/ruled_grid.h"
 
 #include <QHeaderView>
 #include <QTableView>
@@ -12,7 +13,7 @@ namespace lumo::client {
 
 QTableView* makeGrid(QWidget* parent, const char* name)
 {
-    auto* grid = new QTableView(parent);
+    QTableView* grid = new RuledGrid(parent);
     grid->setObjectName(QLatin1String(name));
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
