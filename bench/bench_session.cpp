@@ -1,6 +1,7 @@
 // Session throughput against the engine itself: fetching a goods-like table of 100,000 rows
 // through a session on loopback versus stepping the same statement in-process, and the round
-// trip of a one-row Execute. The in-process reference is registered with the fixture.
+// trip of a one-row Execute and of a call that touches no table. The in-process reference is registered with the
+// fixture.
 #include "goods_fixture.h"
 
 #include "common/protocol.h"
@@ -69,7 +70,17 @@ void BM_ExecuteRoundTrip(benchmark::State& state)
     }
 }
 
+// A call that reads nothing and writes nothing: the wire, the two wake-ups and the session's own
+// work, with the CPU of both ends.
+void BM_ServerTimeRoundTrip(benchmark::State& state)
+{
+    auto& client = *fixture().client;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(client.callValue(op::GetServerDateTime));
+}
+
 } // namespace
 
 BENCHMARK(BM_FetchThroughSession)->Arg(-1)->Arg(1000)->Arg(50)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ExecuteRoundTrip)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ServerTimeRoundTrip)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();

@@ -217,8 +217,11 @@ char* writeHead(char* p, uchar major, quint64 value)
     return p;
 }
 
-// One column of the current row as read before it is written.
+// One column of the current row as read before it is written. Read through its value: each
+// sqlite3_column_* call takes and leaves the connection's lock and checks for a failed
+// allocation, and a row of a wide table asks three or four of them per column.
 struct ColumnValue {
+    sqlite3_value* value = nullptr;
     int type = SQLITE_NULL;
     const char* data = nullptr; // text or blob
     qint64 size = 0;
@@ -242,11 +245,12 @@ void appendCurrentRow(const engine::Statement& statement, QByteArray* out, qint6
     qint64 room = kValueHead;
     for (int i = 0; i < count; ++i) {
         ColumnValue& value = values[i];
-        value.type = sqlite3_column_type(stmt, i);
+        value.value = sqlite3_column_value(stmt, i);
+        value.type = sqlite3_value_type(value.value);
         qint64 size = 0;
         if (value.type == SQLITE_TEXT) {
-            value.data = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
-            value.size = size = sqlite3_column_bytes(stmt, i);
+            value.data = reinterpret_cast<const char*>(sqlite3_value_text(value.value));
+            value.size = size = sqlite3_value_bytes(value.value);
             // Stored text goes out as it is when it is UTF-8, as it nearly always is; otherwise it
             // is mended the way a conversion to QString mends it.
             if (!protocol::isValidUtf8(value.data, size)) {
@@ -255,8 +259,8 @@ void appendCurrentRow(const engine::Statement& statement, QByteArray* out, qint6
                 value.size = mended.back().size();
             }
         } else if (value.type == SQLITE_BLOB) {
-            value.data = static_cast<const char*>(sqlite3_column_blob(stmt, i));
-            value.size = size = sqlite3_column_bytes(stmt, i);
+            value.data = static_cast<const char*>(sqlite3_value_blob(value.value));
+            value.size = size = sqlite3_value_bytes(value.value);
         }
         room += kValueHead + value.size;
         if (bytes)
@@ -270,13 +274,13 @@ void appendCurrentRow(const engine::Statement& statement, QByteArray* out, qint6
         const ColumnValue& value = values[i];
         switch (value.type) {
         case SQLITE_INTEGER: {
-            const qint64 integer = sqlite3_column_int64(stmt, i);
+            const qint64 integer = sqlite3_value_int64(value.value);
             p = integer >= 0 ? writeHead(p, 0, static_cast<quint64>(integer))
                              : writeHead(p, 1, static_cast<quint64>(-1 - integer));
             break;
         }
         case SQLITE_FLOAT: {
-            const auto bits = std::bit_cast<quint64>(sqlite3_column_double(stmt, i));
+            const auto bits = std::bit_cast<quint64>(sqlite3_value_double(value.value));
             *p++ = char(0xfb);
             for (int b = 7; b >= 0; --b)
                 *p++ = char((bits >> (8 * b)) & 0xff);
