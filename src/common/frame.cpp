@@ -22,10 +22,35 @@ bool isEncodedItem(const QCborValue& value)
     return value.isTag() && value.tag() == kEncodedItemTag && value.taggedValue().isByteArray();
 }
 
-// Writes `map` as QCborValue::toCbor would, with encoded items copied in where the result's
-// "rows" or "fields" hold them (the only places a reply carries them). The maps' heads are written here,
-// so the writer only ever sees whole items.
-void writeMap(QCborStreamWriter& writer, QIODevice& out, const QCborMap& map, bool isReply)
+// The encoded items a reply's result holds under "rows" and "fields" (the only places a reply
+// carries them), taken out once: the frame is sized for them before it is written.
+struct EncodedItems {
+    QByteArray rows;
+    QByteArray fields;
+    bool hasRows = false;
+    bool hasFields = false;
+
+    explicit EncodedItems(const QCborMap& message)
+    {
+        const QCborValue result = message.value(key::Result);
+        if (!result.isMap())
+            return;
+        const QCborMap map = result.toMap();
+        if (const QCborValue rowsItem = map.value(key::Rows); isEncodedItem(rowsItem)) {
+            rows = rowsItem.taggedValue().toByteArray();
+            hasRows = true;
+        }
+        if (const QCborValue fieldsItem = map.value(key::Fields); isEncodedItem(fieldsItem)) {
+            fields = fieldsItem.taggedValue().toByteArray();
+            hasFields = true;
+        }
+    }
+    qsizetype size() const { return rows.size() + fields.size(); }
+};
+
+// Writes `map` as QCborValue::toCbor would, with the encoded items copied in where the result
+// holds them. The maps' heads are written here, so the writer only ever sees whole items.
+void writeMap(QCborStreamWriter& writer, QIODevice& out, const QCborMap& map, const EncodedItems& encoded)
 {
     QByteArray head;
     appendCborHead(&head, CborMap, static_cast<quint64>(map.size()));
@@ -34,16 +59,17 @@ void writeMap(QCborStreamWriter& writer, QIODevice& out, const QCborMap& map, bo
         const QCborValue key = it.key();
         const QCborValue value = it.value();
         key.toCbor(writer);
-        if (isReply && key == QCborValue(key::Result) && value.isMap()) {
+        if ((encoded.hasRows || encoded.hasFields) && key == QCborValue(key::Result) && value.isMap()) {
             const QCborMap result = value.toMap();
             head.clear();
             appendCborHead(&head, CborMap, static_cast<quint64>(result.size()));
             out.write(head);
             for (auto r = result.constBegin(); r != result.constEnd(); ++r) {
                 r.key().toCbor(writer);
-                const bool mayBeEncoded = r.key() == QCborValue(key::Rows) || r.key() == QCborValue(key::Fields);
-                if (mayBeEncoded && isEncodedItem(r.value()))
-                    out.write(r.value().taggedValue().toByteArray());
+                if (encoded.hasRows && r.key() == QCborValue(key::Rows))
+                    out.write(encoded.rows);
+                else if (encoded.hasFields && r.key() == QCborValue(key::Fields))
+                    out.write(encoded.fields);
                 else
                     r.value().toCbor(writer);
             }
@@ -57,16 +83,17 @@ void writeMap(QCborStreamWriter& writer, QIODevice& out, const QCborMap& map, bo
 
 QByteArray encodeFrame(const QCborMap& message)
 {
-    // Room for the heads and small values, so that the writer seldom grows the frame as it goes;
-    // encoded rows, copied in one piece, grow it at most once.
+    // Room for the heads and small values besides the encoded items, so that the writer seldom
+    // grows the frame as it goes.
     constexpr qsizetype kRoom = 1024;
+    const EncodedItems encoded(message);
     QByteArray frame(4, Qt::Uninitialized);
-    frame.reserve(kRoom);
+    frame.reserve(4 + kRoom + encoded.size());
     {
         QBuffer out(&frame);
         out.open(QIODevice::WriteOnly | QIODevice::Append);
         QCborStreamWriter writer(&out);
-        writeMap(writer, out, message, true);
+        writeMap(writer, out, message, encoded);
     }
     qToBigEndian<quint32>(static_cast<quint32>(frame.size() - 4), frame.data());
     return frame;

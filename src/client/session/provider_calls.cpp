@@ -43,8 +43,10 @@ QVariantMap variantMap(const QCborMap& map)
 
 QList<WireField> fieldsOf(const QCborMap& result)
 {
+    const QCborArray wireFields = result.value(key::Fields).toArray();
     QList<WireField> fields;
-    for (const QCborValue& item : result.value(key::Fields).toArray()) {
+    fields.reserve(wireFields.size());
+    for (const QCborValue& item : wireFields) {
         const QCborMap wire = item.toMap();
         WireField field;
         field.name = wire.value(fieldkey::Name).toString();

@@ -227,15 +227,19 @@ QVariantList readRow(Scanner& scanner, const QList<WireColumn>& columns, qsizety
         return QVariantList(width < 0 ? 0 : width);
     }
     const auto count = static_cast<qsizetype>(h.arg);
-    QVariantList values(width < 0 ? count : width);
+    QVariantList values;
+    if (width < 0) {
+        values.reserve(count);
+        for (qsizetype i = 0; i < count; ++i)
+            values.append(readValue(scanner, FieldType::Unknown));
+        return values;
+    }
+    values.resize(width);
+    QVariant* const fields = values.data(); // detached once, not at each value
     for (qsizetype i = 0; i < count; ++i) {
-        if (width < 0) {
-            values[i] = readValue(scanner, FieldType::Unknown);
-            continue;
-        }
         const WireColumn column = i < columns.size() ? columns.at(i) : WireColumn{};
         if (column.field >= 0 && column.field < width)
-            values[column.field] = readValue(scanner, column.type);
+            fields[column.field] = readValue(scanner, column.type);
         else
             scanner.skip();
     }
