@@ -8,6 +8,7 @@
 #include <QCborStreamWriter>
 #include <QtEndian>
 
+#include <optional>
 #include <utility>
 
 namespace lumo::protocol {
@@ -25,10 +26,8 @@ bool isEncodedItem(const QCborValue& value)
 // The encoded items a reply's result holds under "rows" and "fields" (the only places a reply
 // carries them), taken out once: the frame is sized for them before it is written.
 struct EncodedItems {
-    QByteArray rows;
-    QByteArray fields;
-    bool hasRows = false;
-    bool hasFields = false;
+    std::optional<QByteArray> rows;
+    std::optional<QByteArray> fields;
 
     explicit EncodedItems(const QCborMap& message)
     {
@@ -36,16 +35,20 @@ struct EncodedItems {
         if (!result.isMap())
             return;
         const QCborMap map = result.toMap();
-        if (const QCborValue rowsItem = map.value(key::Rows); isEncodedItem(rowsItem)) {
-            rows = rowsItem.taggedValue().toByteArray();
-            hasRows = true;
-        }
-        if (const QCborValue fieldsItem = map.value(key::Fields); isEncodedItem(fieldsItem)) {
-            fields = fieldsItem.taggedValue().toByteArray();
-            hasFields = true;
-        }
+        rows = itemAt(map, key::Rows);
+        fields = itemAt(map, key::Fields);
     }
-    qsizetype size() const { return rows.size() + fields.size(); }
+    bool any() const { return rows || fields; }
+    qsizetype size() const { return (rows ? rows->size() : 0) + (fields ? fields->size() : 0); }
+
+private:
+    static std::optional<QByteArray> itemAt(const QCborMap& map, const QString& key)
+    {
+        const QCborValue item = map.value(key);
+        if (!isEncodedItem(item))
+            return std::nullopt;
+        return item.taggedValue().toByteArray();
+    }
 };
 
 // Writes `map` as QCborValue::toCbor would, with the encoded items copied in where the result
@@ -59,17 +62,17 @@ void writeMap(QCborStreamWriter& writer, QIODevice& out, const QCborMap& map, co
         const QCborValue key = it.key();
         const QCborValue value = it.value();
         key.toCbor(writer);
-        if ((encoded.hasRows || encoded.hasFields) && key == QCborValue(key::Result) && value.isMap()) {
+        if (encoded.any() && key == QCborValue(key::Result) && value.isMap()) {
             const QCborMap result = value.toMap();
             head.clear();
             appendCborHead(&head, CborMap, static_cast<quint64>(result.size()));
             out.write(head);
             for (auto r = result.constBegin(); r != result.constEnd(); ++r) {
                 r.key().toCbor(writer);
-                if (encoded.hasRows && r.key() == QCborValue(key::Rows))
-                    out.write(encoded.rows);
-                else if (encoded.hasFields && r.key() == QCborValue(key::Fields))
-                    out.write(encoded.fields);
+                if (encoded.rows && r.key() == QCborValue(key::Rows))
+                    out.write(*encoded.rows);
+                else if (encoded.fields && r.key() == QCborValue(key::Fields))
+                    out.write(*encoded.fields);
                 else
                     r.value().toCbor(writer);
             }
