@@ -32,11 +32,12 @@ void RuledGrid::drawGridLines()
     const bool rightToLeft = isRightToLeft();
     QRect cells = viewport()->rect();
     cells.setBottom(std::min(cells.bottom(), rows->length() - rows->offset() - 1));
-    const int cellsWidth = columns->length() - columns->offset() - (rightToLeft ? 0 : 1);
+    // The columns end this far from the view's leading edge (their last pixel, left to right).
+    const int columnsEnd = columns->length() - columns->offset() - (rightToLeft ? 0 : 1);
     if (rightToLeft)
-        cells.setLeft(std::max(cells.left(), viewport()->width() - cellsWidth));
+        cells.setLeft(std::max(cells.left(), viewport()->width() - columnsEnd));
     else
-        cells.setRight(std::min(cells.right(), cellsWidth));
+        cells.setRight(std::min(cells.right(), columnsEnd));
     if (!cells.isValid())
         return;
     const int top = rows->visualIndexAt(cells.top());
