@@ -1,8 +1,10 @@
 // The four report windows over the large account set: from "统计" to a filled grid (and its
 // chart) painted on screen, for a month and for the whole year, each against its bare query run
 // in-process; the year's takings chart drawn on its own; the on-account bills' grid painted
-// again (what painting the cells costs). Each row gives the wall time and the CPU of the whole
-// process (the server's threads too), steadier on a shared machine.
+// again (what painting the cells costs); the on-account bills through a session alone, without
+// the window (what the wire adds to the bare query, apart from the window). Each row gives the
+// wall time and the CPU of the whole process (the server's threads too), steadier on a shared
+// machine.
 #include "large_account_set.h"
 
 #include "client/frontdesk/reports/store/report_queries.h"
@@ -139,6 +141,26 @@ void BM_GZJS_Window(benchmark::State& state, reports::DateRange range)
 {
     window<lumo::client::TFrmRptXS_GZJS>(state, range);
 }
+
+void BM_GZJS_Session(benchmark::State& state, reports::DateRange range)
+{
+    const reports::ReportQuery query = reports::settledBillsQuery(range, {}, reports::BillKinds::OnAccount);
+    lumo::client::ClientDataSet rows(QStringLiteral("cdsQry"));
+    rows.SetRemoteServer(&data().cn());
+    rows.SetProviderName(QStringLiteral("pQryPub"));
+    rows.SetPacketRecords(10000);
+    for (auto _ : state) {
+        rows.SetCommandText(query.sql);
+        rows.SetParams(query.params);
+        rows.Reopen();
+        rows.FetchAll();
+        state.counters["rows"] = rows.RecordCount();
+    }
+}
+BENCHMARK_CAPTURE(BM_GZJS_Session, month, kMonth)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 void BM_GZJS_GridRepaint(benchmark::State& state)
 {
