@@ -4,6 +4,7 @@
 #include "client/masterdata/field_binder.h"
 #include "client/session/client_dataset.h"
 #include "client/session/data_helpers.h"
+#include "client/ui/enter_moves_focus.h"
 #include "client/ui/guarded_call.h"
 #include "client/ui/message_box.h"
 
@@ -410,6 +411,7 @@ void TfrmComEdit::keyPressEvent(QKeyEvent* event)
     }
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
         !qobject_cast<QPushButton*>(focusWidget())) {
+        showKeyboardFocus(this);
         focusNextPrevChild(!(mods & Qt::ShiftModifier));
         return;
     }

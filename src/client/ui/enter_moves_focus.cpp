@@ -34,8 +34,10 @@ protected:
                (!next->isVisible() || !next->isEnabled() || !(next->focusPolicy() & Qt::TabFocus) ||
                 !m_form->isAncestorOf(next)))
             next = next->nextInFocusChain();
-        if (next)
+        if (next) {
+            showKeyboardFocus(next);
             next->setFocus(Qt::TabFocusReason);
+        }
         return true;
     }
 
@@ -44,6 +46,11 @@ private:
 };
 
 } // namespace
+
+void showKeyboardFocus(QWidget* widget)
+{
+    widget->window()->setAttribute(Qt::WA_KeyboardFocusChange);
+}
 
 void installEnterMovesFocus(QWidget* form)
 {

@@ -9,4 +9,8 @@ namespace lumo::client {
 // Call once the form's children exist.
 void installEnterMovesFocus(QWidget* form);
 
+// Marks the focus of `widget`'s window as moved by the keyboard, as a Tab marks it: check boxes
+// and buttons draw their focus only then, and a move by Enter would otherwise leave it unseen.
+void showKeyboardFocus(QWidget* widget);
+
 } // namespace lumo::client

@@ -5,6 +5,7 @@
 #include "client/masterdata/parties/party_windows.h"
 #include "client/session/client_dataset.h"
 #include "client/session/tdata.h"
+#include "client/ui/enter_moves_focus.h"
 #include "client/ui/message_box.h"
 #include "client/ui/modal_runner.h"
 
@@ -290,6 +291,8 @@ bool TfrmComHelp::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+            if (key->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier))
+                showKeyboardFocus(this);
             if (key->modifiers() & Qt::ControlModifier)
                 focusNextChild();
             else if (key->modifiers() & Qt::ShiftModifier)

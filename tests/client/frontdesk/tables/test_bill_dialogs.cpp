@@ -50,6 +50,7 @@ private slots:
     void failedCheckoutStaysOpenAndChangesNothing();
     void enterMovesOnAndPressesOnlyAFocusedButton_data();
     void enterMovesOnAndPressesOnlyAFocusedButton();
+    void enterWalksTheCheckoutShowingWhereItIs();
     void searchKeepsTheGoodsColumns();
     void treeAddsADishTheSearchHides();
     void printingKeepsTheWindowAlive();
@@ -311,6 +312,36 @@ void TestBillDialogs::enterMovesOnAndPressesOnlyAFocusedButton()
     QTest::keyClick(cancel, Qt::Key_Return);
     QVERIFY(!dialog->isVisible());
     QCOMPARE(dialog->result(), int(QDialog::Rejected));
+}
+
+// A cashier walks the checkout with Enter alone: each control it lands on shows the focus as a
+// Tab would (the check boxes and buttons draw it only then), a check box is passed over rather
+// than pressing the dialog's default button, and only Enter on "结账" settles.
+void TestBillDialogs::enterWalksTheCheckoutShowingWhereItIs()
+{
+    // The demo's party at D03, which no other case here touches.
+    const QString bill = m_fx->text(QStringLiteral("select DJBH from CY_HouseTable where BH = 'D03'"));
+    QVERIFY(!bill.isEmpty());
+    TFrmCustJZ checkout(m_fx->data(), QStringLiteral("D03"), bill, nullptr);
+    checkout.show();
+    QApplication::setActiveWindow(&checkout);
+    QVERIFY(QTest::qWaitForWindowActive(&checkout));
+    const QStringList walk = {QStringLiteral("RzEdit_bkzf"), QStringLiteral("RzEdit_BZ"),
+                              QStringLiteral("RzCheckBox_gz"), QStringLiteral("RzCheckBox_mf"),
+                              QStringLiteral("RzBitBtnSave")};
+    QCOMPARE(QApplication::focusWidget()->objectName(), walk.first());
+    for (qsizetype i = 1; i < walk.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QVERIFY2(checkout.isVisible(), qPrintable(walk.at(i - 1)));
+        QCOMPARE(QApplication::focusWidget()->objectName(), walk.at(i));
+        QVERIFY(checkout.testAttribute(Qt::WA_KeyboardFocusChange));
+    }
+    QCOMPARE(m_fx->text(QStringLiteral("select ifnull(Status, '') from CY_KDZB where DJBH = ?"), {bill}), QString());
+    QVERIFY(!checkout.findChild<QCheckBox*>(QStringLiteral("RzCheckBox_mf"))->isChecked());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QVERIFY(!checkout.isVisible());
+    QCOMPARE(m_fx->text(QStringLiteral("select Status from CY_KDZB where DJBH = ?"), {bill}),
+             QStringLiteral("已结账单"));
 }
 
 // A search reopens the goods: the grid keeps its five captioned columns, and the mnemonic shows.

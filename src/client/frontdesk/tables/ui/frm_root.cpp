@@ -1,5 +1,7 @@
 #include "client/frontdesk/tables/ui/frm_root.h"
 
+#include "client/ui/enter_moves_focus.h"
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
@@ -43,6 +45,7 @@ bool TFrmRoot::eventFilter(QObject* watched, QEvent* event)
         if (qobject_cast<QAbstractItemView*>(w))
             return QDialog::eventFilter(watched, event);
     }
+    showKeyboardFocus(this);
     focusNextChild();
     return true;
 }
