@@ -1,8 +1,9 @@
 #include "client/ui/enter_moves_focus.h"
 
-#include <QAbstractButton>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QPushButton>
+#include <QToolButton>
 #include <QWidget>
 
 namespace lumo::client {
@@ -25,15 +26,20 @@ protected:
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
             return false;
-        if (auto* button = qobject_cast<QAbstractButton*>(watched)) {
-            button->click();
+        // A button is pressed; a tick box or a choice is passed over, as any other control.
+        if (qobject_cast<QPushButton*>(watched) || qobject_cast<QToolButton*>(watched)) {
+            static_cast<QAbstractButton*>(watched)->click();
             return true;
         }
-        QWidget* next = m_form->focusWidget() ? m_form->focusWidget()->nextInFocusChain() : nullptr;
+        const bool back = (key->modifiers() & ~Qt::KeypadModifier) == Qt::ShiftModifier;
+        const auto step = [back](QWidget* from) {
+            return back ? from->previousInFocusChain() : from->nextInFocusChain();
+        };
+        QWidget* next = m_form->focusWidget() ? step(m_form->focusWidget()) : nullptr;
         while (next && next != m_form->focusWidget() &&
                (!next->isVisible() || !next->isEnabled() || !(next->focusPolicy() & Qt::TabFocus) ||
                 !m_form->isAncestorOf(next)))
-            next = next->nextInFocusChain();
+            next = step(next);
         if (next) {
             showKeyboardFocus(next);
             next->setFocus(Qt::TabFocusReason);

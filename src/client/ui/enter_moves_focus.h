@@ -4,9 +4,9 @@ class QWidget;
 
 namespace lumo::client {
 
-// The start-up dialogs see keys before their controls: Enter moves the focus to the next
-// control instead of pressing the default button; on a push button it presses that button.
-// Call once the form's children exist.
+// The start-up dialogs and the settings see keys before their controls: Enter moves the focus to
+// the next control (Shift+Enter to the one before) instead of pressing the default button; on a
+// push button it presses that button. Call once the form's children exist.
 void installEnterMovesFocus(QWidget* form);
 
 // Marks the focus of `widget`'s window as moved by the keyboard, as a Tab marks it: check boxes

@@ -16,6 +16,7 @@
 #include "client/ui/ruled_grid.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHeaderView>
@@ -61,6 +62,7 @@ private slots:
     void settlingAnOnAccountBill();
     void groupingByADroppedColumn();
     void settingsDialogSavesAndRefuses();
+    void settingsDialogIsWorkedWithEnter();
 
 private:
     template <typename Window> std::unique_ptr<Window> open(int fromDay, int toDay)
@@ -480,6 +482,39 @@ void TestReportWindows::settingsDialogSavesAndRefuses()
     QCOMPARE(MessageBox::lastShown().text, systemset::kAuditReset);
     QVERIFY(m_fx->text(QStringLiteral("select ifnull(fTel, '') from CompanyInfo")) != QStringLiteral("555"));
     runBatch(m_fx->cn(), {{QStringLiteral("delete from Inv_ItemList"), {}}});
+}
+
+// The settings are a record edit dialog to the keyboard: the cursor starts in the company name,
+// Enter and Shift+Enter move between the controls (the focus shown) and never tick a box or
+// save; Enter on a button presses it.
+void TestReportWindows::settingsDialogIsWorkedWithEnter()
+{
+    TSystemSetFrm dialog(m_fx->data());
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fCompanyName"));
+    QCOMPARE(QApplication::focusWidget(), name);
+    QTest::keyClick(name, Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("fLawMan"));
+    QVERIFY(dialog.testAttribute(Qt::WA_KeyboardFocusChange));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), name);
+
+    dialog.pages->setCurrentIndex(1);
+    auto* stock = dialog.findChild<QCheckBox*>(QStringLiteral("fIsOrderKC"));
+    const bool ticked = stock->isChecked();
+    stock->setFocus();
+    QTest::keyClick(stock, Qt::Key_Return);
+    QCOMPARE(stock->isChecked(), ticked);
+    QVERIFY(QApplication::focusWidget() != stock);
+    QVERIFY(dialog.isVisible());
+
+    auto* cancel = dialog.findChild<QPushButton*>(QStringLiteral("RzBitBtnCancel"));
+    cancel->setFocus();
+    QTest::keyClick(cancel, Qt::Key_Return);
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
 }
 
 QTEST_MAIN(TestReportWindows)

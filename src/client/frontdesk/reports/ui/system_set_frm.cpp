@@ -6,6 +6,7 @@
 #include "client/session/guarded_batch.h"
 #include "client/session/tdata.h"
 #include "client/ui/command_registry.h"
+#include "client/ui/enter_moves_focus.h"
 #include "client/ui/message_box.h"
 
 #include <QButtonGroup>
@@ -176,6 +177,8 @@ TSystemSetFrm::TSystemSetFrm(TData& dataModule, QWidget* parent)
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     resize(560, 430);
     load();
+    installEnterMovesFocus(this);
+    m_texts.value(QStringLiteral("fCompanyName"))->setFocus(); // the record's key editor
 }
 
 QLineEdit* TSystemSetFrm::textEdit(const QString& field, int maxLength)
