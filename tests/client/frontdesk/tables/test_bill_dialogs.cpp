@@ -11,6 +11,7 @@
 #include "client/frontdesk/tables/ui/frm_cust_kd.h"
 #include "client/frontdesk/tables/ui/frm_cust_xf.h"
 #include "client/frontdesk/tables/ui/frm_select_price.h"
+#include "client/session/client_dataset.h"
 #include "client/ui/message_box.h"
 #include "common/protocol.h"
 #include "test_server.h"
@@ -51,6 +52,8 @@ private slots:
     void enterMovesOnAndPressesOnlyAFocusedButton_data();
     void enterMovesOnAndPressesOnlyAFocusedButton();
     void enterWalksTheCheckoutShowingWhereItIs();
+    void tabLeavesARowGridWithItsRowKept();
+    void orderingFromTheKeyboardComesBackToTheSearch();
     void searchKeepsTheGoodsColumns();
     void treeAddsADishTheSearchHides();
     void printingKeepsTheWindowAlive();
@@ -342,6 +345,78 @@ void TestBillDialogs::enterWalksTheCheckoutShowingWhereItIs()
     QVERIFY(!checkout.isVisible());
     QCOMPARE(m_fx->text(QStringLiteral("select Status from CY_KDZB where DJBH = ?"), {bill}),
              QStringLiteral("已结账单"));
+}
+
+// Opening a bill from the keyboard: Enter goes from the guest count through the fields to "确定"
+// (the tables' grids keep Enter, so they come after the buttons). The grids of rows are read, not
+// edited: Tab leaves one for the next control in the order they stand, instead of stepping
+// through its cells out of sight and on to the next row (which would change the table "添加"
+// takes).
+void TestBillDialogs::tabLeavesARowGridWithItsRowKept()
+{
+    TFrmCustKD opening(m_fx->data(), QStringLiteral("D09"), QString(), nullptr);
+    opening.show();
+    QApplication::setActiveWindow(&opening);
+    QVERIFY(QTest::qWaitForWindowActive(&opening));
+    const QStringList byEnter = {QStringLiteral("DBEdit_BKSL"), QStringLiteral("DBEdit_ServerName"),
+                                 QStringLiteral("DBEdit_BZ"), QStringLiteral("RzCheckBox1"),
+                                 QStringLiteral("RzBitBtnSave")};
+    for (qsizetype i = 0; i < byEnter.size(); ++i) {
+        if (i > 0)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget()->objectName(), byEnter.at(i));
+    }
+    QCOMPARE(m_fx->tableStatus(QStringLiteral("D09")), QStringLiteral("空闲"));
+
+    auto* available = opening.findChild<QTableView*>(QStringLiteral("DBGridEh1"));
+    available->setFocus();
+    const int row = available->currentIndex().row();
+    QVERIFY(row >= 0);
+    const QStringList byTab = {QStringLiteral("RzBitBtn_Add"), QStringLiteral("RzBitBtn_Delete"),
+                               QStringLiteral("DBGridEh2")};
+    for (const QString& next : byTab) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget()->objectName(), next);
+    }
+    QCOMPARE(available->currentIndex().row(), row);
+    opening.reject();
+}
+
+// Dish after dish from the keyboard: the code and Enter, the quantity and Enter, Enter on "增加";
+// the cursor is then back in the search with the code selected for the next dish, so a second
+// Enter does not add the dish again, and the quantity is 1 again, so the next dish does not
+// silently take this one's.
+void TestBillDialogs::orderingFromTheKeyboardComesBackToTheSearch()
+{
+    // The demo's party at D07, which no other case here touches.
+    const QString bill = m_fx->text(QStringLiteral("select DJBH from CY_HouseTable where BH = 'D07'"));
+    TFrmCustXF ordering(m_fx->data(), QStringLiteral("D07"), bill, nullptr);
+    ordering.show();
+    QApplication::setActiveWindow(&ordering);
+    QVERIFY(QTest::qWaitForWindowActive(&ordering));
+    auto* search = ordering.findChild<QLineEdit*>(QStringLiteral("RzEditSearch"));
+    auto* quantity = ordering.findChild<QLineEdit*>(QStringLiteral("RzSpinEditSL"));
+    auto* lines = ordering.findChild<QTableView*>(QStringLiteral("DBGridEh1"));
+    auto* rows = qobject_cast<ClientDataSet*>(lines->model());
+    QVERIFY(rows);
+    const int served = rows->RecordCount();
+    QCOMPARE(QApplication::focusWidget(), search);
+    QTest::keyClicks(search, QStringLiteral("0015"));
+    QTest::keyClick(search, Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), quantity);
+    QTest::keyClicks(quantity, QStringLiteral("2"));
+    QTest::keyClick(quantity, Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("RzButtonAdd"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(rows->RecordCount(), served + 1);
+    QCOMPARE(rows->FieldByName(QStringLiteral("SL")).AsFloat(), 2.0); // the line just added is current
+    QCOMPARE(QApplication::focusWidget(), search);
+    QCOMPARE(search->selectedText(), QStringLiteral("0015"));
+    QCOMPARE(quantity->text(), QStringLiteral("1"));
+    QTest::keyClick(search, Qt::Key_Return);
+    QCOMPARE(rows->RecordCount(), served + 1);
+    MessageBox::setNextAnswer(QMessageBox::No);
+    ordering.reject();
 }
 
 // A search reopens the goods: the grid keeps its five captioned columns, and the mnemonic shows.

@@ -25,6 +25,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace lumo::client {
 
 namespace {
@@ -127,6 +129,17 @@ TFrmCustKD::TFrmCustKD(TData& dataModule, const QString& mainTable, const QStrin
     buttons->addStretch();
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
+
+    // Enter walks the fields to "确定" (the grids keep Enter); Tab then reaches the tables in the
+    // order they stand.
+    for (auto [from, to] : {std::pair<QWidget*, QWidget*>{m_note, m_orderNext},
+                            {m_orderNext, ok},
+                            {ok, cancel},
+                            {cancel, m_availableGrid},
+                            {m_availableGrid, add},
+                            {add, remove},
+                            {remove, m_chosenGrid}})
+        setTabOrder(from, to);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);

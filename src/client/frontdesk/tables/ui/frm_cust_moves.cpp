@@ -126,6 +126,7 @@ TFrmCustHB::TFrmCustHB(TData& dataModule, const QString& table, const QString& b
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->setTabKeyNavigation(false);
     const QList<MergeCandidate> candidates = mergeCandidates(dataModule.cn(), table);
     m_grid->setRowCount(int(candidates.size()));
     for (int row = 0; row < candidates.size(); ++row) {

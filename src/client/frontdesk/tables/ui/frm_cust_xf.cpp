@@ -109,7 +109,14 @@ TFrmCustXF::TFrmCustXF(TData& dataModule, const QString& table, const QString& b
     layout->addLayout(right, 3);
 
     connect(m_search, &QLineEdit::textEdited, this, &TFrmCustXF::search);
-    connect(add, &QPushButton::clicked, this, &TFrmCustXF::addLine);
+    connect(add, &QPushButton::clicked, this, [this] {
+        // Back to the search for the next dish, its code selected: a second Enter does not add
+        // this one again.
+        if (addLine()) {
+            m_search->setFocus(Qt::OtherFocusReason);
+            m_search->selectAll();
+        }
+    });
     connect(m_goodsGrid, &QTableView::doubleClicked, this, &TFrmCustXF::addLine);
     connect(remove, &QPushButton::clicked, this, &TFrmCustXF::deleteLine);
     connect(gift, &QPushButton::clicked, this, &TFrmCustXF::giveAway);
@@ -251,6 +258,8 @@ bool TFrmCustXF::addLine()
         m_lines.FieldByName(QStringLiteral("DJ")).SetAsFloat(m_goods.FieldByName(QStringLiteral("JJJ")).AsFloat());
         m_lines.FieldByName(QStringLiteral("SL")).SetAsFloat(quantity);
         m_lines.Post();
+        // A quantity counts for the dish it was typed for; the next one starts from 1 again.
+        m_quantity->setText(QStringLiteral("1"));
         return true;
     } catch (const std::exception& e) {
         if (m_lines.State() == DataSetState::Insert)

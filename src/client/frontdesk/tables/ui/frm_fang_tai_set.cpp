@@ -58,6 +58,7 @@ QTableView* readOnlyGrid(const char* name, QWidget* parent)
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setTabKeyNavigation(false);
     grid->verticalHeader()->setDefaultSectionSize(20);
     return grid;
 }

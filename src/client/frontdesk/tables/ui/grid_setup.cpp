@@ -18,6 +18,8 @@ QTableView* makeGrid(QWidget* parent, const char* name)
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Rows are read, not edited: Tab goes on to the next control instead of through the cells.
+    grid->setTabKeyNavigation(false);
     grid->setItemDelegate(new PlainTextDelegate(grid));
     grid->verticalHeader()->hide();
     // Rows as high as the text needs, so that a bill's lines fit without scrolling.
