@@ -33,6 +33,18 @@
 
 using namespace lumo::client;
 
+namespace {
+
+// On screen and active, as a person meets a dialog: keys go where the focus is.
+bool showActive(QWidget& dialog)
+{
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    return QTest::qWaitForWindowActive(&dialog);
+}
+
+} // namespace
+
 // The evening at the windows: open, order, check out, and what each says when it cannot.
 class TestBillDialogs : public QObject {
     Q_OBJECT
@@ -326,9 +338,7 @@ void TestBillDialogs::enterWalksTheCheckoutShowingWhereItIs()
     const QString bill = m_fx->text(QStringLiteral("select DJBH from CY_HouseTable where BH = 'D03'"));
     QVERIFY(!bill.isEmpty());
     TFrmCustJZ checkout(m_fx->data(), QStringLiteral("D03"), bill, nullptr);
-    checkout.show();
-    QApplication::setActiveWindow(&checkout);
-    QVERIFY(QTest::qWaitForWindowActive(&checkout));
+    QVERIFY(showActive(checkout));
     const QStringList walk = {QStringLiteral("RzEdit_bkzf"), QStringLiteral("RzEdit_BZ"),
                               QStringLiteral("RzCheckBox_gz"), QStringLiteral("RzCheckBox_mf"),
                               QStringLiteral("RzBitBtnSave")};
@@ -355,9 +365,7 @@ void TestBillDialogs::enterWalksTheCheckoutShowingWhereItIs()
 void TestBillDialogs::tabLeavesARowGridWithItsRowKept()
 {
     TFrmCustKD opening(m_fx->data(), QStringLiteral("D09"), QString(), nullptr);
-    opening.show();
-    QApplication::setActiveWindow(&opening);
-    QVERIFY(QTest::qWaitForWindowActive(&opening));
+    QVERIFY(showActive(opening));
     const QStringList byEnter = {QStringLiteral("DBEdit_BKSL"), QStringLiteral("DBEdit_ServerName"),
                                  QStringLiteral("DBEdit_BZ"), QStringLiteral("RzCheckBox1"),
                                  QStringLiteral("RzBitBtnSave")};
@@ -391,9 +399,7 @@ void TestBillDialogs::orderingFromTheKeyboardComesBackToTheSearch()
     // The demo's party at D07, which no other case here touches.
     const QString bill = m_fx->text(QStringLiteral("select DJBH from CY_HouseTable where BH = 'D07'"));
     TFrmCustXF ordering(m_fx->data(), QStringLiteral("D07"), bill, nullptr);
-    ordering.show();
-    QApplication::setActiveWindow(&ordering);
-    QVERIFY(QTest::qWaitForWindowActive(&ordering));
+    QVERIFY(showActive(ordering));
     auto* search = ordering.findChild<QLineEdit*>(QStringLiteral("RzEditSearch"));
     auto* quantity = ordering.findChild<QLineEdit*>(QStringLiteral("RzSpinEditSL"));
     auto* lines = ordering.findChild<QTableView*>(QStringLiteral("DBGridEh1"));
