@@ -135,7 +135,51 @@ void TfrmComEdit::prepare()
     if (m_prepared)
         return;
     m_prepared = true;
+    orderTabs();
     FormShow();
+}
+
+namespace {
+
+// The last control in `widget` (or the widget itself) that Tab stops at, along its window's
+// focus chain.
+QWidget* lastTabStop(QWidget* widget)
+{
+    QWidget* window = widget->window();
+    QWidget* last = nullptr;
+    QWidget* next = window;
+    do {
+        if ((next == widget || widget->isAncestorOf(next)) && (next->focusPolicy() & Qt::TabFocus))
+            last = next;
+        next = next->nextInFocusChain();
+    } while (next && next != window);
+    return last;
+}
+
+} // namespace
+
+void TfrmComEdit::orderTabs()
+{
+    // Each dialog adds its fields after the frame made the code editor and the buttons, so the
+    // focus would go from the code to the buttons and from the first field past the code: the
+    // code takes its row's place among the fields, and the buttons come after every field,
+    // "确定" first, where Enter from the last field is expected to land.
+    int row = -1;
+    QFormLayout::ItemRole role;
+    formLayout->getWidgetPosition(RzDBEdit_ID, &row, &role);
+    for (int above = row - 1; above >= 0; --above) {
+        QLayoutItem* item = formLayout->itemAt(above, QFormLayout::FieldRole);
+        if (QWidget* field = item ? item->widget() : nullptr; field && lastTabStop(field)) {
+            setTabOrder(lastTabStop(field), RzDBEdit_ID);
+            break;
+        }
+    }
+    QWidget* last = lastTabStop(RzPanelClient);
+    for (QPushButton* button : {btnOk_New, btnCancel_New, btnPrior_New, btnNext_New, btnInsert_New}) {
+        if (last)
+            setTabOrder(last, button);
+        last = button;
+    }
 }
 
 void TfrmComEdit::showEvent(QShowEvent* event)

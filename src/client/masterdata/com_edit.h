@@ -105,6 +105,7 @@ protected:
 
 private:
     void addNewRow();
+    void orderTabs();
 
     FieldBinder* m_binder = nullptr;
     DataSetEvents m_savedEvents;

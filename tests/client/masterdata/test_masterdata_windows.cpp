@@ -132,6 +132,7 @@ private slots:
     void init();
     void cleanup();
     void listAddsEditsDeletesAndPicks();
+    void enterGoesDownTheFieldsBeforeTheButtons();
     void requiredFieldsAndDuplicates();
     void deleteRefusedByReference();
     void captionSelectsFooterAndExport();
@@ -230,6 +231,32 @@ void TestMasterDataWindows::listAddsEditsDeletesAndPicks()
     MessageBox::setNextAnswer(QMessageBox::Yes);
     again.aDel->trigger();
     QCOMPARE(QueryValue(QStringLiteral("select count(*) from KH where ID = ?"), {newId}).toInt(), 0);
+}
+
+// A record is typed from the top: Enter goes down the fields in the order they stand (the code in
+// its row between the name and the kind) and only then to "确定", though each dialog adds its
+// fields after the frame made its buttons.
+void TestMasterDataWindows::enterGoesDownTheFieldsBeforeTheButtons()
+{
+    CustomerList list(QStringLiteral("客户资料"));
+    list.prepare();
+    QStringList walked;
+    g_modal.push_back([&walked](QDialog& d) {
+        auto& edit = static_cast<CustomerEdit&>(d);
+        d.show();
+        QApplication::setActiveWindow(&d);
+        if (QTest::qWaitForWindowActive(&d)) {
+            edit.name->setFocus();
+            for (int press = 0; press < 3; ++press) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+                walked.append(QApplication::focusWidget()->objectName());
+            }
+        }
+        edit.btnCancel_New->click();
+        return d.result();
+    });
+    list.aNew->trigger();
+    QCOMPARE(walked, (QStringList{QStringLiteral("RzDBEdit_ID"), QStringLiteral("KHFL"), QStringLiteral("btnOk_New")}));
 }
 
 void TestMasterDataWindows::requiredFieldsAndDuplicates()
