@@ -16,6 +16,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -174,6 +175,10 @@ void TfrmComEdit::orderTabs()
             break;
         }
     }
+    // A text of several lines takes Enter for itself: it moves on from there too (the dialog sees
+    // keys first), and Ctrl+Enter starts a new line.
+    for (QPlainTextEdit* text : RzPanelClient->findChildren<QPlainTextEdit*>())
+        text->installEventFilter(this);
     QWidget* last = lastTabStop(RzPanelClient);
     for (QPushButton* button : {btnOk_New, btnCancel_New, btnPrior_New, btnNext_New, btnInsert_New}) {
         if (last)
@@ -460,6 +465,26 @@ void TfrmComEdit::keyPressEvent(QKeyEvent* event)
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+bool TfrmComEdit::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* text = qobject_cast<QPlainTextEdit*>(watched);
+    if (!text || event->type() != QEvent::KeyPress)
+        return QDialog::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+        return QDialog::eventFilter(watched, event);
+    const auto mods = key->modifiers() & ~Qt::KeypadModifier;
+    if (mods == Qt::ControlModifier) {
+        text->insertPlainText(QStringLiteral("\n"));
+    } else if (mods == Qt::NoModifier || mods == Qt::ShiftModifier) {
+        showKeyboardFocus(this);
+        focusNextPrevChild(mods == Qt::NoModifier);
+    } else {
+        return QDialog::eventFilter(watched, event);
+    }
+    return true;
 }
 
 void TfrmComEdit::done(int result)

@@ -97,6 +97,7 @@ protected:
     virtual void FormClose();
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void done(int result) override;
     // The save prompt before moving: false when the person chose to stay.
     bool confirmPendingChanges();

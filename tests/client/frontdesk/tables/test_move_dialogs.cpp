@@ -13,6 +13,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QtTest>
@@ -36,6 +37,7 @@ private slots:
     void dishMovesFromTheOrderingDialog();
     void takeAwayCancelledAtCheckoutLeavesNothing();
     void reservationsBookAndCancelThroughTheList();
+    void enterLeavesTheGuestsMessage();
     void openingAReservedTableCancelledKeepsTheBooking();
 
 private:
@@ -252,6 +254,34 @@ void TestMoveDialogs::reservationsBookAndCancelThroughTheList()
     QCOMPARE(m_fx->tableStatus(QStringLiteral("B03")), tables::TableFree);
     QCOMPARE(released.size(), 1);
     QCOMPARE(released.first().first().toLongLong(), b03);
+}
+
+// The guest's message is the booking's last field: Enter goes on to "确定" from it as from every
+// other field (Ctrl+Enter starts a new line in it).
+void TestMoveDialogs::enterLeavesTheGuestsMessage()
+{
+    TfrmYD list(m_fx->data(), nullptr);
+    list.prepare();
+    QString message;
+    QString landed;
+    modalSteps().push_back([&](QDialog& dialog) {
+        auto& edit = static_cast<TfrmYDEdit&>(dialog);
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        if (QTest::qWaitForWindowActive(&dialog)) {
+            edit.RzDBMemo_BZ->setFocus();
+            edit.RzDBMemo_BZ->insertPlainText(QStringLiteral("靠窗"));
+            QTest::keyClick(edit.RzDBMemo_BZ, Qt::Key_Return, Qt::ControlModifier);
+            edit.RzDBMemo_BZ->insertPlainText(QStringLiteral("安静"));
+            QTest::keyClick(edit.RzDBMemo_BZ, Qt::Key_Return);
+            message = edit.RzDBMemo_BZ->toPlainText();
+            landed = QApplication::focusWidget()->objectName();
+        }
+        return click(dialog, "btnCancel_New");
+    });
+    list.aNewExecute();
+    QCOMPARE(message, QStringLiteral("靠窗\n安静"));
+    QCOMPARE(landed, QStringLiteral("btnOk_New"));
 }
 
 void TestMoveDialogs::openingAReservedTableCancelledKeepsTheBooking()
