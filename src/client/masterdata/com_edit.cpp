@@ -170,8 +170,8 @@ void TfrmComEdit::orderTabs()
     formLayout->getWidgetPosition(RzDBEdit_ID, &row, &role);
     for (int above = row - 1; above >= 0; --above) {
         QLayoutItem* item = formLayout->itemAt(above, QFormLayout::FieldRole);
-        if (QWidget* field = item ? item->widget() : nullptr; field && lastTabStop(field)) {
-            setTabOrder(lastTabStop(field), RzDBEdit_ID);
+        if (QWidget* stop = item && item->widget() ? lastTabStop(item->widget()) : nullptr) {
+            setTabOrder(stop, RzDBEdit_ID);
             break;
         }
     }
