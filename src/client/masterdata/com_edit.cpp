@@ -21,6 +21,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace lumo::client {
 
 namespace {
@@ -174,6 +176,15 @@ void TfrmComEdit::orderTabs()
             setTabOrder(stop, RzDBEdit_ID);
             break;
         }
+    }
+    // A button beside a field (a picker, which F4 opens from the field, or "新增…") is for the
+    // mouse: walking the fields with Enter would otherwise stop on it and press it.
+    for (QPushButton* button : RzPanelClient->findChildren<QPushButton*>()) {
+        const QList<QWidget*> beside = button->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+        if (std::any_of(beside.begin(), beside.end(), [](QWidget* w) {
+                return !qobject_cast<QAbstractButton*>(w) && (w->focusPolicy() & Qt::TabFocus);
+            }))
+            button->setFocusPolicy(Qt::NoFocus);
     }
     // A text of several lines takes Enter for itself: it moves on from there too (the dialog sees
     // keys first), and Ctrl+Enter starts a new line.

@@ -41,6 +41,7 @@ private slots:
     void newArticleWithPictureIsSavedAndReadBack();
     void insertAndGoOnStoresThePictureOnTheSavedArticle();
     void aPictureThatCannotBeStoredIsSaidSo();
+    void enterWalksTheFieldsPastTheirButtons();
     void minimumStockAboveMaximumIsRefused();
     void mnemonicSearch_data();
     void mnemonicSearch();
@@ -323,6 +324,28 @@ void TestGoods::aPictureThatCannotBeStoredIsSaidSo()
     QCOMPARE(QueryValue(QStringLiteral("select PM from HP where ID = ?"), {nextId}).toString(),
              QStringLiteral("消失的图片"));
     QCOMPARE(MessageBox::lastShown().text, QStringLiteral("保存图片失败！"));
+}
+
+// Enter walks the fields; the buttons beside a field ("新增计量单位", the category's picker, which
+// F4 opens) are for the mouse and are not stopped at, so Enter never presses one on the way.
+void TestGoods::enterWalksTheFieldsPastTheirButtons()
+{
+    TfrmHp list(*m_data);
+    list.prepare();
+    QStringList walked;
+    onDialog([&](TfrmItemEdit& d) {
+        QApplication::setActiveWindow(&d);
+        if (!QTest::qWaitForWindowActive(&d))
+            return;
+        d.DW->setFocus();
+        for (int press = 0; press < 2; ++press) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            walked.append(QApplication::focusWidget()->objectName());
+        }
+    });
+    list.aNew->trigger();
+    QCOMPARE(walked, (QStringList{QStringLiteral("RzDBButtonEdit1"), QStringLiteral("RzDBEdit_Barcode")}));
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
 }
 
 QTEST_MAIN(TestGoods)
