@@ -59,6 +59,7 @@ private slots:
     void enteredSavedAuditedUnaudited();
     void refusalKeepsWhatWasEntered();
     void barcodeAddsALine();
+    void opensWithTheCursorInTheDate();
     void invoiceTypeSetsTheTaxRate();
     void copyIsAnUnsavedDraft();
     void stepRightsGovernTheAuditButton();
@@ -233,6 +234,16 @@ void TestDocumentWindows::barcodeAddsALine()
     QCOMPARE(QLocale::c().toDouble(window.grdLines->item(0, TfrmComDj::ColPrice)->text()),
              value(QStringLiteral("SELECT JQJ FROM HP WHERE ID = 1")).toDouble());
     QVERIFY(window.FCanSave);
+}
+
+// A document is begun at its date, where the keyboard finds the cursor on opening.
+void TestDocumentWindows::opensWithTheCursorInTheDate()
+{
+    TfrmPurIn window(m_fx->data());
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QCOMPARE(QApplication::focusWidget(), window.edtRQ);
 }
 
 // 增值税发票 puts 17% on every line; the amount and the saved total include it.

@@ -753,6 +753,9 @@ void TfrmComDj::showEvent(QShowEvent* event)
     if (!m_layoutLoaded) {
         m_layoutLoaded = true;
         LoadColumnLayout();
+        // A document is begun at its date.
+        if (edtRQ->isVisibleTo(this) && edtRQ->isEnabled())
+            edtRQ->setFocus();
     }
     QDialog::showEvent(event);
 }
