@@ -205,9 +205,14 @@ void ClientDataSet::dropRow(RowData* row)
 {
     const int at = viewIndexOf(row);
     if (at >= 0) {
+        // A view steps its selection off the row while it goes and may move the cursor with it;
+        // afterwards the cursor is where it stood: on the same row, or on the one that followed
+        // a removed current row.
+        const int current = m_current;
         beginRemoveRows(QModelIndex(), at, at);
         m_view.removeAt(at);
         endRemoveRows();
+        m_current = current > at ? current - 1 : current;
     }
     std::erase_if(m_rows, [row](const std::unique_ptr<RowData>& r) { return r.get() == row; });
     if (m_current >= m_view.size())

@@ -66,6 +66,7 @@ private slots:
     void enterWalksTheCheckoutShowingWhereItIs();
     void tabLeavesARowGridWithItsRowKept();
     void orderingFromTheKeyboardComesBackToTheSearch();
+    void deletingALineLeavesTheCursorOnTheNext();
     void searchKeepsTheGoodsColumns();
     void treeAddsADishTheSearchHides();
     void printingKeepsTheWindowAlive();
@@ -421,6 +422,33 @@ void TestBillDialogs::orderingFromTheKeyboardComesBackToTheSearch()
     QCOMPARE(quantity->text(), QStringLiteral("1"));
     QTest::keyClick(search, Qt::Key_Return);
     QCOMPARE(rows->RecordCount(), served + 1);
+    MessageBox::setNextAnswer(QMessageBox::No);
+    ordering.reject();
+}
+
+// Deleting a line leaves the cursor on the line that followed it, and the grid shows that line:
+// the grid stepping off the removed row must not carry the cursor one line further, where the
+// next 删除菜品 or 顾客赠菜 would act on a line the cashier did not choose.
+void TestBillDialogs::deletingALineLeavesTheCursorOnTheNext()
+{
+    // The demo's party at D10, which no other case here touches.
+    const QString bill = m_fx->text(QStringLiteral("select DJBH from CY_HouseTable where BH = 'D10'"));
+    TFrmCustXF ordering(m_fx->data(), QStringLiteral("D10"), bill, nullptr);
+    auto* grid = ordering.findChild<QTableView*>(QStringLiteral("DBGridEh1"));
+    auto* rows = qobject_cast<ClientDataSet*>(grid->model());
+    QVERIFY(rows && rows->RecordCount() >= 3);
+    const auto idAt = [rows](int row) {
+        return rows->data(rows->index(row, rows->FieldIndex(QStringLiteral("ID"))), Qt::EditRole);
+    };
+    for (const int chosen : {0, 1}) {
+        rows->SetRecNo(chosen + 1);
+        const QVariant next = idAt(chosen + 1);
+        MessageBox::setNextAnswer(QMessageBox::Yes);
+        ordering.deleteLine();
+        QCOMPARE(rows->CurrentRow(), chosen);
+        QCOMPARE(rows->FieldByName(QStringLiteral("ID")).Value(), next);
+        QCOMPARE(grid->currentIndex().row(), chosen);
+    }
     MessageBox::setNextAnswer(QMessageBox::No);
     ordering.reject();
 }
