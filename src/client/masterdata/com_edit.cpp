@@ -487,14 +487,12 @@ bool TfrmComEdit::eventFilter(QObject* watched, QEvent* event)
     if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
         return QDialog::eventFilter(watched, event);
     const auto mods = key->modifiers() & ~Qt::KeypadModifier;
-    if (mods == Qt::ControlModifier) {
+    if (mods == Qt::ControlModifier)
         text->insertPlainText(QStringLiteral("\n"));
-    } else if (mods == Qt::NoModifier || mods == Qt::ShiftModifier) {
-        showKeyboardFocus(this);
-        focusNextPrevChild(mods == Qt::NoModifier);
-    } else {
+    else if (mods == Qt::NoModifier || mods == Qt::ShiftModifier)
+        keyPressEvent(key); // as from any other field
+    else
         return QDialog::eventFilter(watched, event);
-    }
     return true;
 }
 
