@@ -3,6 +3,7 @@
 #include "client/session/client_dataset.h"
 #include "client/ui/enter_moves_focus.h"
 #include "client/ui/message_box.h"
+#include "client/ui/row_list.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -18,10 +19,7 @@ namespace lumo::client {
 void setUpAccountGrid(QTableView* grid)
 {
     grid->setObjectName(QStringLiteral("DBGrid1"));
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->setTabKeyNavigation(false);
+    setUpRowList(grid);
     grid->verticalHeader()->hide();
     grid->horizontalHeader()->setStretchLastSection(true);
 }

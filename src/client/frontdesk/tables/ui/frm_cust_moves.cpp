@@ -5,6 +5,7 @@
 #include "client/session/tdata.h"
 #include "client/ui/button_row.h"
 #include "client/ui/message_box.h"
+#include "client/ui/row_list.h"
 
 #include <QGridLayout>
 #include <QHeaderView>
@@ -123,10 +124,7 @@ TFrmCustHB::TFrmCustHB(TData& dataModule, const QString& table, const QString& b
     m_grid->horizontalHeader()->setStretchLastSection(true);
     m_grid->verticalHeader()->hide();
     m_grid->verticalHeader()->setDefaultSectionSize(20);
-    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_grid->setTabKeyNavigation(false);
+    setUpRowList(m_grid);
     const QList<MergeCandidate> candidates = mergeCandidates(dataModule.cn(), table);
     m_grid->setRowCount(int(candidates.size()));
     for (int row = 0; row < candidates.size(); ++row) {

@@ -10,6 +10,7 @@
 #include "client/session/tdata.h"
 #include "client/ui/guarded_call.h"
 #include "client/ui/message_box.h"
+#include "client/ui/row_list.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -55,10 +56,7 @@ QTableView* readOnlyGrid(const char* name, QWidget* parent)
 {
     auto* grid = new QTableView(parent);
     grid->setObjectName(QString::fromLatin1(name));
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->setTabKeyNavigation(false);
+    setUpRowList(grid);
     grid->verticalHeader()->setDefaultSectionSize(20);
     return grid;
 }

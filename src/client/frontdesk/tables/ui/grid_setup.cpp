@@ -2,6 +2,7 @@
 
 #include "client/session/client_dataset.h"
 #include "client/ui/plain_text_delegate.h"
+#include "client/ui/row_list.h"
 #include "client/ui/ruled_grid.h"
 
 #include <QHeaderView>
@@ -15,11 +16,7 @@ QTableView* makeGrid(QWidget* parent, const char* name)
 {
     QTableView* grid = new RuledGrid(parent);
     grid->setObjectName(QLatin1String(name));
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    // Rows are read, not edited: Tab goes on to the next control instead of through the cells.
-    grid->setTabKeyNavigation(false);
+    setUpRowList(grid);
     grid->setItemDelegate(new PlainTextDelegate(grid));
     grid->verticalHeader()->hide();
     // Rows as high as the text needs, so that a bill's lines fit without scrolling.
