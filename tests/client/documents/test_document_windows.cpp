@@ -3,6 +3,7 @@
 // receipts; the goods picker shows stock per warehouse; the list opens a document.
 #include "dialog_script.h"
 #include "document_fixture.h"
+#include "show_active.h"
 #include "typing.h"
 
 #include "client/documents/ui/document_list_window.h"
@@ -240,9 +241,7 @@ void TestDocumentWindows::barcodeAddsALine()
 void TestDocumentWindows::opensWithTheCursorInTheDate()
 {
     TfrmPurIn window(m_fx->data());
-    window.show();
-    QApplication::setActiveWindow(&window);
-    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QVERIFY(lumo::test::showActive(window));
     QCOMPARE(QApplication::focusWidget(), window.edtRQ);
 }
 

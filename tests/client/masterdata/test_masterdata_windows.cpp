@@ -1,6 +1,7 @@
 // The list, edit and tree windows against the real server, headless: a small configured
 // customer list shows how a master-data window is put together.
 #include "modal_steps.h"
+#include "show_active.h"
 #include "test_server.h"
 
 #include "client/masterdata/check_box_delegate.h"
@@ -243,9 +244,7 @@ void TestMasterDataWindows::enterGoesDownTheFieldsBeforeTheButtons()
     QStringList walked;
     g_modal.push_back([&walked](QDialog& d) {
         auto& edit = static_cast<CustomerEdit&>(d);
-        d.show();
-        QApplication::setActiveWindow(&d);
-        if (QTest::qWaitForWindowActive(&d)) {
+        if (lumo::test::showActive(d)) {
             edit.name->setFocus();
             for (int press = 0; press < 3; ++press) {
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);

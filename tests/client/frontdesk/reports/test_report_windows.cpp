@@ -1,6 +1,7 @@
 #include "report_fixture.h"
 
 #include "../../modal_steps.h"
+#include "../../show_active.h"
 
 #include "client/frontdesk/reports/store/system_settings.h"
 #include "client/frontdesk/reports/ui/group_panel.h"
@@ -490,9 +491,7 @@ void TestReportWindows::settingsDialogSavesAndRefuses()
 void TestReportWindows::settingsDialogIsWorkedWithEnter()
 {
     TSystemSetFrm dialog(m_fx->data());
-    dialog.show();
-    QApplication::setActiveWindow(&dialog);
-    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    QVERIFY(lumo::test::showActive(dialog));
     auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fCompanyName"));
     QCOMPARE(QApplication::focusWidget(), name);
     QTest::keyClick(name, Qt::Key_Return);

@@ -1,6 +1,7 @@
 #include "bill_fixture.h"
 #include "modal_steps.h"
 #include "pseudo_terminal.h"
+#include "show_active.h"
 
 #include "client/frontdesk/members/ui/vip_window.h"
 
@@ -32,18 +33,7 @@
 #include <QtTest>
 
 using namespace lumo::client;
-
-namespace {
-
-// On screen and active, as a person meets a dialog: keys go where the focus is.
-bool showActive(QWidget& dialog)
-{
-    dialog.show();
-    QApplication::setActiveWindow(&dialog);
-    return QTest::qWaitForWindowActive(&dialog);
-}
-
-} // namespace
+using lumo::test::showActive;
 
 // The evening at the windows: open, order, check out, and what each says when it cannot.
 class TestBillDialogs : public QObject {

@@ -1,5 +1,6 @@
 #include "bill_fixture.h"
 #include "modal_steps.h"
+#include "show_active.h"
 
 #include "client/frontdesk/tables/store/states.h"
 #include "client/frontdesk/tables/store/table_moves.h"
@@ -266,9 +267,7 @@ void TestMoveDialogs::enterLeavesTheGuestsMessage()
     QString landed;
     modalSteps().push_back([&](QDialog& dialog) {
         auto& edit = static_cast<TfrmYDEdit&>(dialog);
-        dialog.show();
-        QApplication::setActiveWindow(&dialog);
-        if (QTest::qWaitForWindowActive(&dialog)) {
+        if (lumo::test::showActive(dialog)) {
             edit.RzDBMemo_BZ->setFocus();
             edit.RzDBMemo_BZ->insertPlainText(QStringLiteral("靠窗"));
             QTest::keyClick(edit.RzDBMemo_BZ, Qt::Key_Return, Qt::ControlModifier);

@@ -1,5 +1,6 @@
 // Goods against the real server, headless: the mnemonic code, an article saved with its
 // picture and read back, the stock-limit refusal, and finding goods by mnemonic or category.
+#include "show_active.h"
 #include "test_server.h"
 #include "typing.h"
 
@@ -334,8 +335,7 @@ void TestGoods::enterWalksTheFieldsPastTheirButtons()
     list.prepare();
     QStringList walked;
     onDialog([&](TfrmItemEdit& d) {
-        QApplication::setActiveWindow(&d);
-        if (!QTest::qWaitForWindowActive(&d))
+        if (!lumo::test::showActive(d))
             return;
         d.DW->setFocus();
         for (int press = 0; press < 2; ++press) {
