@@ -138,7 +138,7 @@ void BM_AuditReceipt200_Session(benchmark::State& state)
         state.PauseTiming();
         const qint64 id = saveDocument(*year().client, kind, document).id;
         state.ResumeTiming();
-        auditDocument(*year().client, kind, id, 0, QStringLiteral("审核员"));
+        auditDocument(*year().client, kind, id, 0);
     }
 }
 

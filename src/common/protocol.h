@@ -39,6 +39,11 @@ inline const QString CreateAccountSet = QStringLiteral("CreateAccountSet");
 inline const QString RenameAccountSet = QStringLiteral("RenameAccountSet");
 inline const QString RemoveAccountSet = QStringLiteral("RemoveAccountSet");
 inline const QString BackupNow = QStringLiteral("BackupNow");
+// What carries money and stock runs as the server's own operations, never as client statements.
+inline const QString Checkout = QStringLiteral("Checkout");               // settle an open bill
+inline const QString SettleOnAccount = QStringLiteral("SettleOnAccount"); // settle a bill charged to account
+inline const QString AuditDocument = QStringLiteral("AuditDocument");     // one audit step
+inline const QString UnauditDocument = QStringLiteral("UnauditDocument"); // back to draft
 } // namespace op
 
 // Keys of request arguments and results. A key names the same thing in every op that uses it.
@@ -101,11 +106,35 @@ inline const QString RowsAffected = QStringLiteral("rowsAffected");
 // ExecuteBatch, Apply: a key the client chose for the action; a retry with the same key is
 // answered with the first reply instead of running again.
 inline const QString RequestKey = QStringLiteral("requestKey");
+// Checkout, SettleOnAccount: the bill, how it is settled (a SettleAs word), the member chosen
+// ("普通宾客" for none), what the guest handed over, the note, and the amounts the dialog showed
+// (due: the lines' sum; received: after the discount); the result names the freed tables.
+inline const QString BillNo = QStringLiteral("billNo");
+inline const QString SettleAs = QStringLiteral("settleAs");
+inline const QString Member = QStringLiteral("member");
+inline const QString Payment = QStringLiteral("payment");
+inline const QString Note = QStringLiteral("note");
+inline const QString Due = QStringLiteral("due");
+inline const QString Received = QStringLiteral("received");
+inline const QString Tables = QStringLiteral("tables");
+// AuditDocument, UnauditDocument: the document's master table, its ID and the level the window
+// showed; the result's level is the document's new one.
+inline const QString Document = QStringLiteral("document");
+inline const QString DocumentId = QStringLiteral("documentId");
+inline const QString FromLevel = QStringLiteral("fromLevel");
+inline const QString Level = QStringLiteral("level");
 // Account sets.
 inline const QString AccountNo = QStringLiteral("accountNo");
 inline const QString AccountName = QStringLiteral("accountName");
 inline const QString CompanyName = QStringLiteral("companyName");
 } // namespace key
+
+// How a bill is settled (key::SettleAs).
+namespace settleas {
+inline const QString Paid = QStringLiteral("paid");
+inline const QString Free = QStringLiteral("free");
+inline const QString OnAccount = QStringLiteral("onAccount");
+} // namespace settleas
 
 // Keys of one entry of a field list.
 namespace fieldkey {
@@ -144,6 +173,9 @@ inline const QString Forbidden = QStringLiteral("forbidden");
 inline const QString Timeout = QStringLiteral("timeout");    // a statement stopped by its time limit
 inline const QString TooLarge = QStringLiteral("too-large"); // a reply over the frame limit
 inline const QString Busy = QStringLiteral("busy");          // a bound of the server reached; try later
+// An operation refused because the state it was asked for has changed (another workstation got
+// there first, or the amounts differ); the message is the Chinese reason.
+inline const QString Refused = QStringLiteral("refused");
 } // namespace error
 
 // Field types as they travel in a field list.

@@ -197,8 +197,11 @@ void TestDataModule::billNumbersFollowTheCounter()
                     {QStringLiteral("T2202403"), 7}));
     QCOMPARE(nextBillNo(m_data->cn(), QStringLiteral("BX"), QStringLiteral("2024-03-15"), QStringLiteral("T2"), false),
              QStringLiteral("BX2024030007"));
+    // A client moves no counter back; a counter of 0 (an old file) is the server's to find.
     QVERIFY(
-        ExecSQL(QStringLiteral("update MaxBillNo set MaxNo = 0 where TableName = ?"), {QStringLiteral("T2202403")}));
+        !ExecSQL(QStringLiteral("update MaxBillNo set MaxNo = 0 where TableName = ?"), {QStringLiteral("T2202403")}));
+    lumo::test::runOnAccountDatabase(m_server->dataFolder(),
+                                     QStringLiteral("update MaxBillNo set MaxNo = 0 where TableName = 'T2202403'"));
     QCOMPARE(nextBillNo(m_data->cn(), QStringLiteral("X"), QStringLiteral("2024-03-15"), QStringLiteral("T2"), false),
              QStringLiteral("X20240300001"));
     // The 10000th number of a month grows a digit rather than repeating the month's first.

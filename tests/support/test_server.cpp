@@ -102,6 +102,16 @@ void runOnAccountDatabase(const QString& dataFolder, const QString& script, cons
     db.executeScript(script);
 }
 
+void runOnAccountDatabase(const QString& dataFolder, const QList<std::pair<QString, QVariantList>>& statements,
+                          const QString& account)
+{
+    server::engine::Connection db(server::database::DataFolder(dataFolder).accountDatabase(account));
+    server::engine::Transaction transaction(db);
+    for (const auto& [sql, params] : statements)
+        db.execute(sql, params);
+    transaction.commit();
+}
+
 QCborMap args(std::initializer_list<std::pair<QString, QCborValue>> values)
 {
     QCborMap map;

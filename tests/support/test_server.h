@@ -52,6 +52,10 @@ private:
 // client statements may not create or drop tables, fixtures may.
 void runOnAccountDatabase(const QString& dataFolder, const QString& script,
                           const QString& account = QStringLiteral("001"));
+// The same with parameters, one transaction: fixtures that set up what only the server's own
+// operations may write (settled bills, audited documents, the ledger).
+void runOnAccountDatabase(const QString& dataFolder, const QList<std::pair<QString, QVariantList>>& statements,
+                          const QString& account = QStringLiteral("001"));
 
 // Small builders for request arguments.
 QCborMap args(std::initializer_list<std::pair<QString, QCborValue>> values);

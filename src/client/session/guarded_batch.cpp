@@ -1,8 +1,10 @@
 #include "client/session/guarded_batch.h"
 
 #include "client/session/server_connection.h"
+#include "common/protocol.h"
 
 #include <QRegularExpression>
+#include <QUuid>
 
 namespace lumo::client {
 
@@ -42,6 +44,18 @@ QList<BatchResult> runBatch(ServerConnection& connection, QList<BatchStatement> 
         const QRegularExpressionMatch match = refused.match(error.message());
         if (match.hasMatch())
             throw BatchRefused(match.captured(1));
+        throw;
+    }
+}
+
+QCborMap callOperation(ServerConnection& connection, const QString& op, QCborMap args)
+{
+    args.insert(protocol::key::RequestKey, QUuid::createUuid().toString(QUuid::WithoutBraces));
+    try {
+        return connection.call(op, args);
+    } catch (const ServerError& error) {
+        if (error.code() == protocol::error::Refused || error.code() == protocol::error::Forbidden)
+            throw BatchRefused(error.message());
         throw;
     }
 }

@@ -2,6 +2,8 @@
 
 #include "client/session/batch.h"
 
+#include <QCborMap>
+
 #include <functional>
 #include <stdexcept>
 
@@ -25,6 +27,12 @@ private:
 // Runs the statements in one server transaction, all or nothing. Throws BatchRefused for a
 // failed condition and ServerError for anything else the server refused.
 QList<BatchResult> runBatch(ServerConnection& connection, QList<BatchStatement> statements);
+
+// Calls one of the server's operations that keep the books (checkout, audit ...) with a request
+// key of its own, so that a retry after a lost answer runs it once. A refusal (the state the
+// window saw has changed, or a right is missing) throws BatchRefused with the server's Chinese
+// reason; anything else throws ServerError.
+QCborMap callOperation(ServerConnection& connection, const QString& op, QCborMap args);
 
 // Tests change a batch before it is sent (to make one fail half-way).
 using BatchTestHook = std::function<void(QList<BatchStatement>&)>;

@@ -1,5 +1,6 @@
 #include "server/app/backup_scheduler.h"
 #include "server/app/data_folder_init.h"
+#include "server/app/journal_check.h"
 #include "server/app/options.h"
 #include "server/app/server.h"
 #include "server/app/signal_watcher.h"
@@ -30,7 +31,7 @@ bool wantsHeadless(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         if (qstrcmp(argv[i], "--headless") == 0 || qstrcmp(argv[i], "--init") == 0 ||
             qstrcmp(argv[i], "--publish-update") == 0 || qstrcmp(argv[i], "--help") == 0 ||
-            qstrcmp(argv[i], "--version") == 0)
+            qstrcmp(argv[i], "--version") == 0 || qstrcmp(argv[i], "--verify-journal") == 0)
             return true;
     }
     return qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
@@ -89,6 +90,13 @@ int main(int argc, char** argv)
         }
         printLine(QStringLiteral("data folder ready: %1").arg(QFileInfo(options.initFolder).absoluteFilePath()));
         return 0;
+    }
+
+    if (!options.verifyJournal.isEmpty()) {
+        QString report;
+        const bool sound = app::verifyJournals(database::DataFolder(options.verifyJournal), &report);
+        std::fputs(report.toUtf8().constData(), sound ? stdout : stderr);
+        return sound ? 0 : 1;
     }
 
     const database::DataFolder folder(options.dataFolder);

@@ -55,9 +55,14 @@ ServerOptions parseOptions(const QStringList& arguments, const QString& programF
         QStringLiteral("restore"),
         QStringLiteral("Put a backup in place of the data folder (server stopped), then exit."),
         QStringLiteral("BACKUP"));
+    const QCommandLineOption verifyJournal(
+        QStringLiteral("verify-journal"),
+        QStringLiteral("Check the journal of every account set in DIR and name the first entry that does not "
+                       "verify, then exit (1 when one does not)."),
+        QStringLiteral("DIR"));
     parser.addOptions({data, init, demo, accountSet, accountName, listen, port, headless, statementTimeout,
                        guestStatementTimeout, publish, updateVersion, updateProduct, backupDir, backupKeep, backupAt,
-                       restore});
+                       restore, verifyJournal});
 
     ServerOptions options;
     if (!parser.parse(arguments)) {
@@ -112,6 +117,7 @@ ServerOptions parseOptions(const QStringList& arguments, const QString& programF
     options.backupFolder =
         parser.isSet(backupDir) ? parser.value(backupDir) : options.dataFolder + QStringLiteral("/backups");
     options.restoreFrom = parser.value(restore);
+    options.verifyJournal = parser.value(verifyJournal);
     if (parser.isSet(backupKeep)) {
         bool ok = false;
         options.backupKeep = parser.value(backupKeep).toInt(&ok);

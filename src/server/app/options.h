@@ -34,6 +34,8 @@ struct ServerOptions {
     QTime backupAt = QTime(4, 0);
     // --restore BACKUP: put a backup in place of the data folder's databases, then exit.
     QString restoreFrom;
+    // --verify-journal DIR: walk the journal's chain in every account set of DIR, then exit.
+    QString verifyJournal;
     QString error;  // set when the command line is wrong
     QString output; // --help or --version: print this and exit
 };

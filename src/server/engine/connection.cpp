@@ -298,6 +298,32 @@ void configureSqliteOnce()
     }();
 }
 
+// lumo_trusted(): 1 on the server's own connections, 0 on a client's. lumo_journal_row(table,
+// key, old, new): the journal's triggers note a changed row; key, old and new are JSON texts.
+template <typename Books> void registerBookFunctions(sqlite3* db, Books* books)
+{
+    sqlite3_create_function(
+        db, "lumo_trusted", 0, SQLITE_UTF8, books,
+        [](sqlite3_context* context, int, sqlite3_value**) {
+            sqlite3_result_int(context, static_cast<Books*>(sqlite3_user_data(context))->trusted ? 1 : 0);
+        },
+        nullptr, nullptr);
+    sqlite3_create_function(
+        db, "lumo_journal_row", 4, SQLITE_UTF8, books,
+        [](sqlite3_context* context, int, sqlite3_value** argv) {
+            auto* noted = static_cast<Books*>(sqlite3_user_data(context));
+            if (!noted->collecting)
+                return;
+            const auto json = [argv](int i) {
+                const unsigned char* text = sqlite3_value_text(argv[i]);
+                return text ? QString::fromUtf8(reinterpret_cast<const char*>(text)) : QStringLiteral("null");
+            };
+            noted->rows.append(QStringLiteral("{\"table\":\"%1\",\"key\":%2,\"old\":%3,\"new\":%4}")
+                                   .arg(json(0), json(1), json(2), json(3)));
+        },
+        nullptr, nullptr);
+}
+
 } // namespace
 
 Connection::Connection(const QString& path, Mode mode)
@@ -326,6 +352,8 @@ Connection::Connection(const QString& path, Mode mode)
     sqlite3_extended_result_codes(m_db, 1);
     sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
     registerDialectFunctions(m_db);
+    m_books = std::make_unique<Books>();
+    registerBookFunctions(m_db, m_books.get());
     try {
         if (mode != Mode::ReadOnly)
             executeScript(QStringLiteral("PRAGMA journal_mode=WAL;"));
@@ -345,6 +373,7 @@ Connection::Connection(Connection&& other) noexcept
     , m_compiledCheck(std::move(other.m_compiledCheck))
     , m_interruptCheck(std::move(other.m_interruptCheck))
     , m_logHook(std::move(other.m_logHook))
+    , m_books(std::move(other.m_books))
     , m_idleStatements(std::exchange(other.m_idleStatements, {}))
     , m_ownStatements(std::exchange(other.m_ownStatements, {}))
     , m_generation(other.m_generation)
@@ -366,8 +395,15 @@ Connection& Connection::operator=(Connection&& other) noexcept
         m_compiledCheck = std::move(other.m_compiledCheck);
         m_interruptCheck = std::move(other.m_interruptCheck);
         m_logHook = std::move(other.m_logHook);
+        m_books = std::move(other.m_books);
     }
     return *this;
+}
+
+void Connection::dropJournalRowsFrom(qsizetype count)
+{
+    if (count < m_books->rows.size())
+        m_books->rows.resize(count);
 }
 
 Connection::~Connection()

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -101,6 +102,21 @@ public:
     ~Connection();
 
     QString path() const { return m_path; }
+
+    // Whether this connection's statements are the server's own. The schema's guards ask
+    // (lumo_trusted()) before they let a statement change what only the server's operations may:
+    // settled bills, audits, the ledger, the counters. Connections are trusted until a session
+    // hands one to its client's statements.
+    void setTrusted(bool trusted) { m_books->trusted = trusted; }
+    bool isTrusted() const { return m_books->trusted; }
+    // The journal's triggers note each changed row of a money or stock table here (one JSON
+    // object's text per row: table, key, old and new values) while collecting is on; whoever
+    // writes the journal entry takes them in the same transaction.
+    void collectJournalRows(bool on) { m_books->collecting = on; }
+    QStringList takeJournalRows() { return std::exchange(m_books->rows, {}); }
+    qsizetype journalRowCount() const { return m_books->rows.size(); }
+    // Forgets the rows noted after the first `count`: their savepoint rolled back.
+    void dropJournalRowsFrom(qsizetype count);
     sqlite3* handle() const { return m_db; }
     bool isOpen() const { return m_db != nullptr; }
     void close();
@@ -201,6 +217,12 @@ private:
     };
     static int logTrampoline(void* user, sqlite3* db, const char* database, int frames);
     std::unique_ptr<LogHook> m_logHook; // on the heap for the same reason
+    struct Books {
+        bool trusted = true;
+        bool collecting = false;
+        QStringList rows;
+    };
+    std::unique_ptr<Books> m_books; // the engine's functions hold its address
     QMultiHash<QString, sqlite3_stmt*> m_idleStatements;
     // executeCached's and prepareOwn's, never handed to a client text
     QHash<QString, sqlite3_stmt*> m_ownStatements;

@@ -258,11 +258,13 @@ ApplyResult applyChanges(engine::Connection& db, const QString& query, UpdateMod
     ApplyResult result;
     engine::Transaction transaction(db);
     const BaseTable base = baseTableOf(db, query);
+    result.table = base.name;
     const QString returning = returningClause(base);
     for (qsizetype i = 0; i < changes.size(); ++i) {
         // Each row in its own savepoint: a row that fails, or touches more than one row, leaves
-        // no trace while the others go on.
+        // no trace while the others go on (in the journal neither).
         db.executeCached(QStringLiteral("SAVEPOINT apply_row"));
+        const qsizetype notedRows = db.journalRowCount();
         try {
             const QCborMap values = applyOne(db, base, returning, mode, changes.at(i).toMap());
             db.executeCached(QStringLiteral("RELEASE apply_row"));
@@ -275,6 +277,7 @@ ApplyResult applyChanges(engine::Connection& db, const QString& query, UpdateMod
         } catch (const engine::Error& error) {
             db.executeCached(QStringLiteral("ROLLBACK TO apply_row"));
             db.executeCached(QStringLiteral("RELEASE apply_row"));
+            db.dropJournalRowsFrom(notedRows);
             ++result.errorCount;
             QCborMap entry;
             entry.insert(key::Index, i);

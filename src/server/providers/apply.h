@@ -11,6 +11,7 @@
 namespace lumo::server::providers {
 
 struct ApplyResult {
+    QString table; // the base table written
     int errorCount = 0;
     QCborArray errors;    // {index, message}
     QCborArray refreshed; // {index, values: {field: value}}

@@ -5,18 +5,18 @@
 
 namespace lumo::schema::detail {
 
-namespace {
-
 // Master and line tables of every document kind; masters get a unique DJBH and a date index,
 // lines an index on ZBID.
-const char* const kDocumentPairs[][2] = {
-    {"CGDDZB", "CGDD"}, {"CGSHZB", "CGSH"}, {"CGTHZB", "CGTH"}, {"CGFKZB", "CGFK"}, {"XSDDZB", "XSDD"},
-    {"XSKDZB", "XSKD"}, {"XSTHZB", "XSTH"}, {"XSSKZB", "XSSK"}, {"LLZB", "LL"},     {"TLZB", "TL"},
-    {"CPJCZB", "CPJC"}, {"KCPDZB", "KCPD"}, {"CHTJZB", "CHTJ"}, {"CKDBZB", "CKDB"}, {"QTKCBDZB", "QTKCBD"},
-    {"FYKZZB", "FYKZ"}, {"QTSRZB", "QTSR"},
-};
-
-} // namespace
+const std::vector<std::pair<const char*, const char*>>& documentTablePairs()
+{
+    static const std::vector<std::pair<const char*, const char*>> pairs = {
+        {"CGDDZB", "CGDD"}, {"CGSHZB", "CGSH"}, {"CGTHZB", "CGTH"}, {"CGFKZB", "CGFK"}, {"XSDDZB", "XSDD"},
+        {"XSKDZB", "XSKD"}, {"XSTHZB", "XSTH"}, {"XSSKZB", "XSSK"}, {"LLZB", "LL"},     {"TLZB", "TL"},
+        {"CPJCZB", "CPJC"}, {"KCPDZB", "KCPD"}, {"CHTJZB", "CHTJ"}, {"CKDBZB", "CKDB"}, {"QTKCBDZB", "QTKCBD"},
+        {"FYKZZB", "FYKZ"}, {"QTSRZB", "QTSR"},
+    };
+    return pairs;
+}
 
 std::vector<TableSpec> documentTables()
 {
@@ -100,10 +100,10 @@ std::vector<TableSpec> documentTables()
 std::vector<IndexSpec> documentIndexes()
 {
     std::vector<IndexSpec> indexes;
-    for (const auto& pair : kDocumentPairs) {
-        indexes.push_back({pair[0], "DJBH", true});
-        indexes.push_back({pair[0], "RQ"});
-        indexes.push_back({pair[1], "ZBID"});
+    for (const auto& [master, lines] : documentTablePairs()) {
+        indexes.push_back({master, "DJBH", true});
+        indexes.push_back({master, "RQ"});
+        indexes.push_back({lines, "ZBID"});
     }
     // Stock on hand and average cost sum the ledger per goods and warehouse up to a date;
     // unaudit deletes a document's rows by number.

@@ -5,6 +5,7 @@
 #include "server/database/password_hash.h"
 #include "server/engine/connection.h"
 
+#include <QDate>
 #include <QRegularExpression>
 
 namespace lumo::schema {
@@ -20,8 +21,9 @@ using namespace detail;
 // Version 2 is the full schema. The schema itself is reconciled generically (missing tables,
 // columns and indexes); a step only does what a plain reconcile cannot, such as rewriting data.
 constexpr int kSystemVersion = 3; // 3: resume tokens
-// 3: a settled bill takes no new lines; 4: clients write no passwords; 5: the replies of keyed actions
-constexpr int kAccountVersion = 5;
+// 3: a settled bill takes no new lines; 4: clients write no passwords; 5: the replies of keyed actions;
+// 6: what only the server's operations change, the journal, the front desk's rights
+constexpr int kAccountVersion = 6;
 
 struct MigrationStep {
     int version; // the step runs when a database is brought from below this version
@@ -66,9 +68,25 @@ void accountToVersion2(Connection& db)
     }
 }
 
+// Checkout, settling on-account bills and member cards now need a right that the server checks.
+// Groups that worked the front desk before keep doing so until the administrator says otherwise.
+void accountToVersion6(Connection& db)
+{
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    const std::pair<const char*, const char*> frontDesk[] = {
+        {"0601", "menuCust_JZ"}, {"0602", "menuCust_GZJS"}, {"0603", "menuCust_HY"}};
+    for (const auto& [node, object] : frontDesk) {
+        db.execute(QStringLiteral("INSERT INTO Sys_GroupFuncRight (CompanyCode, UserGroupNo, FuncNodeNo, ObjectName, "
+                                  "FuncItems, RightDate) SELECT 'LUMO', G.ID, ?, ?, 'Open', ? FROM AppUserGroup G "
+                                  "WHERE NOT EXISTS (SELECT 1 FROM Sys_GroupFuncRight R WHERE R.UserGroupNo = G.ID "
+                                  "AND R.ObjectName = ?)"),
+                   {QString::fromLatin1(node), QString::fromLatin1(object), today, QString::fromLatin1(object)});
+    }
+}
+
 const std::vector<MigrationStep>& accountSteps()
 {
-    static const std::vector<MigrationStep> steps = {{2, accountToVersion2}};
+    static const std::vector<MigrationStep> steps = {{2, accountToVersion2}, {6, accountToVersion6}};
     return steps;
 }
 
@@ -94,7 +112,7 @@ DatabaseForm systemForm()
 
 DatabaseForm accountForm()
 {
-    return {kAccountVersion, accountTables(),      accountIndexes(), cateringGuards() + userGuards(),
+    return {kAccountVersion, accountTables(),      accountIndexes(), cateringGuards() + userGuards() + bookGuards(),
             accountSteps(),  insertAccountSeedRows};
 }
 

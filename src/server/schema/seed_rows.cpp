@@ -46,31 +46,15 @@ QList<QVariantList> menuRows()
         int level;
     };
     const Item items[] = {
-        {"menuFile", "文件", 0},
-        {"mnuUser", "用户管理", 1},
-        {"Password_mnu", "更换密码", 1},
-        {"mnuSystemSet", "系统设置", 1},
-        {"mnuAcount", "帐套管理", 1},
-        {"mnuPopedom", "权限设置", 1},
-        {"menuCust", "宾客管理", 0},
-        {"menuCust_JZ", "顾客结账", 1},
-        {"menuCust_XF", "增加消费", 1},
-        {"menuCust_KD", "顾客开单", 1},
-        {"menuCust_Ghct", "房台更换", 1},
-        {"menuCust_HB", "合并账单", 1},
-        {"menuCust_CF", "拆分账单", 1},
-        {"menuCust_Ck", "快餐外卖", 1},
-        {"menuCust_GZJS", "挂账结算", 1},
-        {"menuCust_YD", "预定管理", 1},
-        {"menuCust_HY", "会员管理", 1},
-        {"menuYysz", "营业设置", 0},
-        {"menuYysz_House", "房台设置", 1},
-        {"menuYysz_JC", "酒菜设置", 1},
-        {"menuYysz_XX", "选项...", 1},
-        {"menuTJ", "营业查询", 0},
-        {"menuTJ_day", "日营业查询", 1},
-        {"menuTJ_JZD", "结账单查询", 1},
-        {"menuTJ_JCPH", "菜品消费排行", 1},
+        {"menuFile", "文件", 0},          {"mnuUser", "用户管理", 1},         {"Password_mnu", "更换密码", 1},
+        {"mnuSystemSet", "系统设置", 1},  {"mnuAcount", "帐套管理", 1},       {"mnuPopedom", "权限设置", 1},
+        {"mnuJournal", "操作日志", 1},    {"menuCust", "宾客管理", 0},        {"menuCust_JZ", "顾客结账", 1},
+        {"menuCust_XF", "增加消费", 1},   {"menuCust_KD", "顾客开单", 1},     {"menuCust_Ghct", "房台更换", 1},
+        {"menuCust_HB", "合并账单", 1},   {"menuCust_CF", "拆分账单", 1},     {"menuCust_Ck", "快餐外卖", 1},
+        {"menuCust_GZJS", "挂账结算", 1}, {"menuCust_YD", "预定管理", 1},     {"menuCust_HY", "会员管理", 1},
+        {"menuYysz", "营业设置", 0},      {"menuYysz_House", "房台设置", 1},  {"menuYysz_JC", "酒菜设置", 1},
+        {"menuYysz_XX", "选项...", 1},    {"menuTJ", "营业查询", 0},          {"menuTJ_day", "日营业查询", 1},
+        {"menuTJ_JZD", "结账单查询", 1},  {"menuTJ_JCPH", "菜品消费排行", 1},
     };
     QList<QVariantList> rows;
     int index = 1;
@@ -97,6 +81,7 @@ QList<QVariantList> functionTreeRows()
         {"0102", "系统设置", "Menu", "mnuSystemSet"},
         {"0103", "帐套管理", "Menu", "mnuAcount"},
         {"0104", "权限设置", "Menu", "mnuPopedom"},
+        {"0105", "操作日志", "Menu", "mnuJournal"},
         {"02", "采购管理", "", ""},
         {"0201", "采购入库单", "Bill", "mnuCgsh"},
         {"0202", "采购退货单", "Bill", "mnuCgth"},
@@ -115,6 +100,11 @@ QList<QVariantList> functionTreeRows()
         {"05", "资金管理", "", ""},
         {"0501", "其它收入", "Bill", "mnuQtsr"},
         {"0502", "费用开支", "Bill", "mnuFykz"},
+        // The front desk's steps that carry money: the server checks them.
+        {"06", "前台收银", "", ""},
+        {"0601", "顾客结账", "Menu", "menuCust_JZ"},
+        {"0602", "挂账结算", "Menu", "menuCust_GZJS"},
+        {"0603", "会员管理", "Menu", "menuCust_HY"},
     };
     QList<QVariantList> rows;
     for (const Node& node : nodes) {
@@ -195,6 +185,7 @@ std::vector<SeedSet> seedSets()
                     false,
                     {{1, text("移动加权平均"), text("YDJQPJ")}, {2, text("最近采购价"), text("ZJCGJ")}}});
     sets.push_back({QStringLiteral("VipSet"), cols("ID, VipJF"), 1, false, {{1, 1.0}}});
+    sets.push_back({QStringLiteral("Lumo_Standing"), cols("ID, Version"), 1, false, {{1, 0}}});
     sets.push_back({QStringLiteral("ZH"), cols("ID, MC, YHL, QCJE, QMJE"), 1, true, {{1, text("现金"), 0, 0.0, 0.0}}});
     sets.push_back({QStringLiteral("SFKFS"), cols("ID, MC, ZHID"), 1, true, {{1, text("现金"), 1}}});
     QList<QVariantList> units;

@@ -83,6 +83,11 @@ std::vector<TableSpec> accountSystemTables()
         {"Pub_Project", "ItemType id, TypeName t50, ParentCode i, ZT b, S1 t50, S2 t50, F1 f, F2 f"},
         // The server's: the reply to every keyed action, so that a retry is answered, not run again.
         {"Lumo_RequestLog", "UserID i, RequestKey t64, Reply bin, CreatedAt i"},
+        // The server's journal of every write: hash-chained, read by the administrator, written by no client.
+        {"AppJournal", "ID auto, At t19, AccountNo t20, UserCode t8, UserName t20, Peer t64, Action t50, "
+                       "Tables t255, Statement m, Rows m, PrevHash t64, Hash t64"},
+        // Bumped by triggers whenever users, groups or rights change: sessions re-read their standing.
+        {"Lumo_Standing", "ID id, Version i"},
     };
 }
 
@@ -98,6 +103,8 @@ std::vector<IndexSpec> accountSystemIndexes()
         {"Pub_Project", "ParentCode"},
         {"Lumo_RequestLog", "UserID,RequestKey", true},
         {"Lumo_RequestLog", "CreatedAt"},
+        {"AppJournal", "At"},
+        {"AppJournal", "UserCode"},
     };
 }
 

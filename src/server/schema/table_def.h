@@ -83,6 +83,11 @@ std::vector<IndexSpec> documentIndexes();
 std::vector<IndexSpec> cateringIndexes();
 QStringList cateringGuards();
 QStringList userGuards();
+// The guards of what only the server's operations change, the journal's and the standing's
+// triggers (book_guards.cpp).
+QStringList bookGuards();
+// Master and line table of every document kind with both.
+const std::vector<std::pair<const char*, const char*>>& documentTablePairs();
 std::vector<IndexSpec> staffIndexes();
 
 // Seed rows (seed_rows.cpp). `createdTables` names the tables created in this run: initial

@@ -2,6 +2,8 @@
 
 #include "server/engine/connection.h"
 #include "server/providers/secret_columns.h"
+#include "server/schema/book_names.h"
+#include "server/session/permission_map.h"
 
 #include <QHash>
 #include <QStringList>
@@ -21,38 +23,6 @@ bool oneOf(const char* name, std::initializer_list<const char*> names)
 {
     for (const char* candidate : names) {
         if (sameName(name, candidate))
-            return true;
-    }
-    return false;
-}
-
-// Tables that only holders of an administrative right may write, and the rights that allow it.
-QStringList rightsFor(const char* table)
-{
-    if (!table)
-        return {};
-    static const QHash<QString, QStringList> protectedTables = {
-        {QStringLiteral("appuser"), {QStringLiteral("mnuUser")}},
-        {QStringLiteral("appusergroup"), {QStringLiteral("mnuUser"), QStringLiteral("mnuPopedom")}},
-        {QStringLiteral("sys_groupfuncright"), {QStringLiteral("mnuPopedom")}},
-        {QStringLiteral("sys_userunfuncright"), {QStringLiteral("mnuPopedom")}},
-        {QStringLiteral("appgroupmenu"), {QStringLiteral("mnuPopedom")}},
-        {QStringLiteral("appgroupaction"), {QStringLiteral("mnuPopedom")}},
-        {QStringLiteral("appgroupdesktopclass"), {QStringLiteral("mnuPopedom")}},
-        {QStringLiteral("companyinfo"), {QStringLiteral("mnuSystemSet")}},
-        // The audit levels that the rights model offers are rebuilt with the company settings.
-        {QStringLiteral("sys_funcitem"), {QStringLiteral("mnuSystemSet")}},
-    };
-    return protectedTables.value(QString::fromUtf8(table).toLower());
-}
-
-bool mayWrite(const ClientStanding& who, const char* table)
-{
-    const QStringList rights = rightsFor(table);
-    if (rights.isEmpty() || who.administrator)
-        return true;
-    for (const QString& right : rights) {
-        if (who.rights && who.rights->contains(right))
             return true;
     }
     return false;
@@ -126,12 +96,30 @@ bool isSchemaChange(int action)
     }
 }
 
+// The standing's triggers keep Lumo_Standing's version; nothing else writes it.
+bool isStandingTrigger(const char* trigger)
+{
+    return trigger && sqlite3_strnicmp(trigger, schema::kStandingTriggerPrefix,
+                                       int(sizeof(schema::kStandingTriggerPrefix) - 1)) == 0;
+}
+
+int refuse(CompileState* state, const QString& refusal)
+{
+    if (state && state->refusal.isEmpty())
+        state->refusal = refusal;
+    return SQLITE_DENY;
+}
+
 int authorizeRead(const ClientStanding& who, CompileState* state, const char* table, const char* column)
 {
     if (!who.signedIn)
         return readableBeforeSignIn(table) ? SQLITE_OK : SQLITE_DENY;
     if (isEngineTable(table) || isServerTable(table))
         return SQLITE_DENY;
+    if (table) {
+        if (const QString refusal = readRefusal(who, QString::fromUtf8(table)); !refusal.isEmpty())
+            return refuse(state, refusal);
+    }
     if (table && column && providers::isSecretColumn(QString::fromUtf8(table), QString::fromUtf8(column))) {
         state->readsSecret = true;
         return SQLITE_IGNORE;
@@ -139,18 +127,31 @@ int authorizeRead(const ClientStanding& who, CompileState* state, const char* ta
     return SQLITE_OK;
 }
 
-int authorizeWrite(const ClientStanding& who, DatabaseRole role, int action, const char* table, const char* column)
+int authorizeWrite(const ClientStanding& who, DatabaseRole role, CompileState* state, int action, const char* table,
+                   const char* column, const char* trigger)
 {
     if (isSchemaTable(table))
         return SQLITE_OK;
     if (!who.signedIn || role == DatabaseRole::System)
         return SQLITE_DENY; // the account list and update rows change only through the server's operations
+    if (action == SQLITE_UPDATE && sameName(table, "Lumo_Standing") && isStandingTrigger(trigger))
+        return SQLITE_OK;
     if (QByteArray(table ? table : "").toLower().startsWith("sqlite_") || isServerTable(table))
         return SQLITE_DENY;
     if (action == SQLITE_UPDATE && table && column &&
         providers::isSecretColumn(QString::fromUtf8(table), QString::fromUtf8(column)))
         return SQLITE_DENY;
-    return mayWrite(who, table) ? SQLITE_OK : SQLITE_DENY;
+    const WriteAction kind = action == SQLITE_INSERT   ? WriteAction::Insert
+                             : action == SQLITE_UPDATE ? WriteAction::Update
+                                                       : WriteAction::Delete;
+    const QString name = QString::fromUtf8(table ? table : "");
+    if (kind == WriteAction::Update && column) {
+        if (const QString refusal = writeRefusal(who, kind, name, QString::fromUtf8(column)); !refusal.isEmpty())
+            return refuse(state, refusal);
+    }
+    if (const QString refusal = writeRefusal(who, kind, name, QString()); !refusal.isEmpty())
+        return refuse(state, refusal);
+    return SQLITE_OK;
 }
 
 } // namespace
@@ -188,8 +189,13 @@ int authorizeClient(const ClientStanding& who, DatabaseRole role, CompileState* 
     // The guard that keeps clients from writing passwords must see the value it refuses.
     if (action == SQLITE_READ && sameName(trigger, providers::kPasswordGuardTrigger))
         return SQLITE_OK;
+    if (action == SQLITE_READ && sameName(a, "Lumo_Standing") && isStandingTrigger(trigger))
+        return SQLITE_OK;
     if (isSchemaChange(action))
         return SQLITE_DENY;
+    // The schema's triggers (clients create none) call the functions that keep the books.
+    if (action == SQLITE_FUNCTION && trigger)
+        return SQLITE_OK;
     switch (action) {
     case SQLITE_SELECT:
         return SQLITE_OK;
@@ -198,7 +204,7 @@ int authorizeClient(const ClientStanding& who, DatabaseRole role, CompileState* 
     case SQLITE_INSERT:
     case SQLITE_UPDATE:
     case SQLITE_DELETE:
-        return authorizeWrite(who, role, action, a, b);
+        return authorizeWrite(who, role, state, action, a, b, trigger);
     case SQLITE_FUNCTION:
         return functionAllowed(b, who.signedIn) ? SQLITE_OK : SQLITE_DENY;
     case SQLITE_PRAGMA:
@@ -218,16 +224,20 @@ int authorizeClient(const ClientStanding& who, DatabaseRole role, CompileState* 
 void checkClientCompiled(sqlite3_stmt* compiled, CompileState* state)
 {
     const CompileState seen = std::exchange(*state, CompileState());
+    // Say why in words a person understands, rather than the engine's "not authorized".
+    if (!compiled && !seen.refusal.isEmpty())
+        throw engine::Error(seen.refusal, SQLITE_AUTH);
     if (compiled && seen.readsSecret && !sqlite3_stmt_readonly(compiled))
         throw engine::Error(QStringLiteral("密码列不能在修改数据的语句中使用"), SQLITE_AUTH);
 }
 
 int authorizeServer(int action, const char* a, const char* b, const char* trigger)
 {
-    Q_UNUSED(a);
     Q_UNUSED(b);
     if (isSchemaChange(action) || action == SQLITE_PRAGMA)
         return SQLITE_DENY;
+    if (action == SQLITE_UPDATE && sameName(a, "Lumo_Standing") && isStandingTrigger(trigger))
+        return SQLITE_OK;
     if (trigger && (action == SQLITE_INSERT || action == SQLITE_UPDATE || action == SQLITE_DELETE))
         return SQLITE_DENY;
     return SQLITE_OK;

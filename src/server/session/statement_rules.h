@@ -24,6 +24,7 @@ enum class DatabaseRole { Account, System };
 // What one compilation has shown so far; the compiled check ends it.
 struct CompileState {
     bool readsSecret = false; // it mentions the password column
+    QString refusal;          // the first thing the authorizer refused, in words for the user
 };
 
 // The authorizer of a connection that client statements use.

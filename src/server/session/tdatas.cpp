@@ -8,6 +8,8 @@
 #include "server/providers/result_set.h"
 #include "server/schema/schema.h"
 #include "server/session/command_guard.h"
+#include "server/session/op_failure.h"
+#include "server/session/permission_map.h"
 #include "server/session/request_journal.h"
 #include "server/session/resume_token.h"
 
@@ -15,6 +17,7 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QJsonDocument>
 #include <QRegularExpression>
 
 #include <sqlite3.h>
@@ -31,10 +34,7 @@ namespace {
 constexpr std::size_t kIdleReaders = 4;
 constexpr auto kPeerCheckInterval = std::chrono::milliseconds(50);
 
-struct OpFailure {
-    QString code;
-    QString message;
-};
+using detail::OpFailure;
 
 QCborMap valueResult(const QCborValue& value)
 {
@@ -51,6 +51,15 @@ QString argText(const QCborMap& args, const QString& name)
 QVariantList paramsOf(const QCborMap& args)
 {
     return protocol::fromCborArray(args.value(key::Params).toArray());
+}
+
+// A statement and its parameters as the journal keeps them.
+QString statementText(const QString& sql, const QCborArray& params)
+{
+    if (params.isEmpty())
+        return sql;
+    return sql + QStringLiteral("\n-- ") +
+           QString::fromUtf8(QJsonDocument(QCborValue(params).toJsonValue().toArray()).toJson(QJsonDocument::Compact));
 }
 
 // Wrong passwords are counted per account set and user code.
@@ -95,6 +104,8 @@ QCborMap TDatas::answer(const protocol::Request& request)
     m_nextPeerCheck = now + kPeerCheckInterval;
     m_interruption = Interruption::None;
     try {
+        if (m_user)
+            refreshStanding();
         return protocol::okReply(request.id, dispatch(request));
     } catch (const OpFailure& failure) {
         return protocol::errorReply(request.id, failure.code, failure.message);
@@ -154,6 +165,10 @@ const QHash<QString, TDatas::Operation>& TDatas::operations()
         {op::CreateAccountSet, {&TDatas::createAccountSet, Access::SignedIn}},
         {op::RenameAccountSet, {&TDatas::renameAccountSet, Access::SignedIn}},
         {op::RemoveAccountSet, {&TDatas::removeAccountSet, Access::SignedIn}},
+        {op::Checkout, {&TDatas::checkout, Access::SignedIn}},
+        {op::SettleOnAccount, {&TDatas::settleOnAccount, Access::SignedIn}},
+        {op::AuditDocument, {&TDatas::auditDocument, Access::SignedIn}},
+        {op::UnauditDocument, {&TDatas::unauditDocument, Access::SignedIn}},
     };
     return table;
 }
@@ -165,13 +180,62 @@ QCborMap TDatas::dispatch(const protocol::Request& request)
         throw OpFailure{error::BadRequest, QStringLiteral("unknown operation '%1'").arg(request.op)};
     if (it->access == Access::SignedIn)
         requireSignedIn(request.op);
+    if (const QString right = operationRight(request.op); !right.isEmpty())
+        requireRight(right);
     return (this->*(it->run))(request.args);
 }
 
 void TDatas::requireRight(const QString& right) const
 {
     if (!m_user->isAdministrator && !m_user->rights.contains(right))
-        throw OpFailure{error::Forbidden, QStringLiteral("没有执行此操作的权限")};
+        throw OpFailure{error::Forbidden, missingRightMessage(right)};
+}
+
+void TDatas::requireItem(const QString& object, const QString& item, const QString& refusal) const
+{
+    if (!m_user->isAdministrator && !m_user->items.value(object).contains(item))
+        throw OpFailure{error::Forbidden, refusal};
+}
+
+void TDatas::refreshStanding()
+{
+    engine::Statement read =
+        ownAccountDb().prepareOwn(QStringLiteral("SELECT Version FROM main.Lumo_Standing WHERE ID = 1"));
+    const qint64 version = read.step() ? read.value(0).toLongLong() : 0;
+    read = engine::Statement();
+    if (version == m_standingVersion)
+        return;
+    engine::Statement found =
+        ownAccountDb().prepareOwn(QStringLiteral("SELECT uCode, uName, gID FROM main.AppUser WHERE ID = ?"));
+    found.bind(1, m_user->id);
+    if (!found.step()) {
+        m_log.append(QStringLiteral("Signed out: user %1 no longer exists").arg(m_user->code));
+        m_user.reset();
+        forgetCompiledStatements();
+        throw OpFailure{error::NotSignedIn, QStringLiteral("您的用户已被删除，请重新登录")};
+    }
+    SignedInUser user;
+    user.id = m_user->id;
+    user.code = found.value(0).toString();
+    user.name = found.value(1).toString();
+    user.groups = found.value(2).toString();
+    found = engine::Statement();
+    loadRights(&user);
+    m_standingVersion = version;
+    if (user.rights != m_user->rights || user.items != m_user->items || user.code != m_user->code) {
+        m_log.append(QStringLiteral("Rights of user %1 re-read").arg(user.code));
+        m_user = std::move(user);
+        forgetCompiledStatements(); // compiled statements carry the old verdicts
+    } else {
+        m_user->name = user.name;
+    }
+}
+
+void TDatas::journal(engine::Connection& db, const QString& action, const QString& statement, const QStringList& tables)
+{
+    const JournalAuthor author{QFileInfo(m_databaseFile).dir().dirName(), m_user->code, m_user->name,
+                               m_context.peerAddress};
+    appendJournal(db, author, {action, statement, tables});
 }
 
 void TDatas::requireSignedIn(const QString& opName) const
@@ -239,6 +303,8 @@ std::size_t TDatas::cursorLimit() const
 engine::Connection TDatas::openGuarded(const QString& path, bool readOnly)
 {
     engine::Connection db(path, readOnly ? engine::Connection::Mode::ReadOnly : engine::Connection::Mode::ReadWrite);
+    // A REPLACE that deletes a row meets the schema's delete guards too.
+    db.executeScript(QStringLiteral("PRAGMA recursive_triggers = ON;"));
     if (!readOnly) {
         // Its commits reach the disk in shared flushes, before the reply that tells of them.
         database::WalFlush& log = database::WalFlush::forLog(db.logFile());
@@ -251,6 +317,9 @@ engine::Connection TDatas::openGuarded(const QString& path, bool readOnly)
     });
     db.setCompiledCheck([this](sqlite3_stmt* compiled) { checkClientCompiled(compiled, &m_compile); });
     db.setInterruptCheck([this] { return shouldInterrupt(); });
+    // The schema's guards hold what only the server's operations change.
+    db.setTrusted(false);
+    db.collectJournalRows(true);
     // No single value larger than a reply can carry.
     sqlite3_limit(db.handle(), SQLITE_LIMIT_LENGTH, int(m_context.limits.replyBytes));
     return db;
@@ -259,6 +328,12 @@ engine::Connection TDatas::openGuarded(const QString& path, bool readOnly)
 engine::Connection TDatas::openOwn(const QString& path)
 {
     engine::Connection db(path, engine::Connection::Mode::ReadWrite);
+    if (path != m_folder.systemDatabase()) {
+        // Operations' commits reach the disk in the shared flushes, as the client's writes do.
+        database::WalFlush& log = database::WalFlush::forLog(db.logFile());
+        db.deferLogSync([this, &log] { m_unflushed.note(log, log.committed()); });
+        db.collectJournalRows(true);
+    }
     db.setStatementGuard([this](const QString& sql) {
         m_log.append(sql);
         return true;
@@ -436,11 +511,16 @@ void TDatas::loadRights(SignedInUser* user)
     if (ids.isEmpty())
         return;
     try {
-        engine::Statement rows = ownAccountDb().prepare(
-            QStringLiteral("select ObjectName from main.Sys_GroupFuncRight where UserGroupNo in (%1)")
+        engine::Statement rows = ownAccountDb().prepareOwn(
+            QStringLiteral("select ObjectName, FuncItems from main.Sys_GroupFuncRight where UserGroupNo in (%1)")
                 .arg(ids.join(QLatin1Char(','))));
-        while (rows.step())
-            user->rights.insert(rows.value(0).toString());
+        while (rows.step()) {
+            const QString object = rows.value(0).toString();
+            user->rights.insert(object);
+            // A user in several groups may do what any of them may.
+            for (const QString& item : rows.value(1).toString().split(QLatin1Char(','), Qt::SkipEmptyParts))
+                user->items[object].insert(item.trimmed());
+        }
     } catch (const engine::Error&) {
         // A database without the rights tables grants nothing beyond the menus.
     }
@@ -518,6 +598,11 @@ QCborMap TDatas::signIn(const QCborMap& args)
 
 QCborMap TDatas::completeSignIn(SignedInUser user)
 {
+    {
+        engine::Statement read =
+            ownAccountDb().prepareOwn(QStringLiteral("SELECT Version FROM main.Lumo_Standing WHERE ID = 1"));
+        m_standingVersion = read.step() ? read.value(0).toLongLong() : 0;
+    }
     loadRights(&user);
     QCborMap userMap;
     userMap.insert(userkey::Id, user.id);
@@ -615,8 +700,12 @@ QCborMap TDatas::changePassword(const QCborMap& args)
         gate.failed(attempts, m_context.peerAddress);
         return valueResult(2);
     }
-    db.execute(QStringLiteral("update main.AppUser set uPassword = ? where ID = ?"),
-               {hashPassword(newPassword), m_user->id});
+    const QString hash = hashPassword(newPassword);
+    const database::WriteTurn turn(db, m_unflushed);
+    engine::Transaction transaction(db);
+    db.execute(QStringLiteral("update main.AppUser set uPassword = ? where ID = ?"), {hash, m_user->id});
+    journal(db, op::ChangePassword, QString(), {QStringLiteral("AppUser")});
+    transaction.commit();
     return valueResult(0);
 }
 
@@ -700,10 +789,15 @@ QCborMap TDatas::open(const QCborMap& args)
         returnReader(std::move(ownReader));
         engine::Connection& writer = writeDbFor(def);
         const database::WriteTurn turn(writer, m_unflushed);
+        writer.takeJournalRows();
+        engine::Transaction transaction(writer);
         engine::Statement write = writer.prepare(sql);
         write.bindAll(params);
         QCborArray rows;
         providers::readRows(write, -1, &rows, &budget);
+        journal(writer, QStringLiteral("Open %1").arg(def.name), statementText(sql, args.value(key::Params).toArray()),
+                writtenTables(sql));
+        transaction.commit();
         QCborMap result;
         result.insert(key::Cursor, 0);
         result.insert(key::Fields, providers::describeFields(write));
@@ -797,22 +891,44 @@ QCborMap TDatas::apply(const QCborMap& args)
         result.insert(key::Refreshed, applied.refreshed);
         return result;
     };
-    const providers::ApplyResult applied =
-        providers::applyChanges(db, sql, def.updateMode, args.value(key::Changes).toArray(), maxErrors,
-                                [&](const providers::ApplyResult& committing) {
-                                    if (requestKey)
-                                        journal.record(m_user->id, *requestKey, reply(committing));
-                                });
+    db.takeJournalRows();
+    const QCborArray changes = args.value(key::Changes).toArray();
+    const providers::ApplyResult applied = providers::applyChanges(
+        db, sql, def.updateMode, changes, maxErrors, [&](const providers::ApplyResult& committing) {
+            this->journal(
+                db, QStringLiteral("Apply %1").arg(def.name),
+                sql + QStringLiteral("\n-- ") +
+                    QString::fromUtf8(
+                        QJsonDocument(QCborValue(changes).toJsonValue().toArray()).toJson(QJsonDocument::Compact)),
+                {committing.table});
+            if (requestKey)
+                journal.record(m_user->id, *requestKey, reply(committing));
+        });
     return reply(applied);
 }
 
 QCborMap TDatas::execute(const QCborMap& args)
 {
     engine::Connection& db = accountDb();
+    const QString sql = argText(args, key::Sql);
     const database::WriteTurn turn(db, m_unflushed);
-    const qint64 changed = db.execute(argText(args, key::Sql), paramsOf(args));
+    engine::Statement statement = db.prepareCached(sql);
+    statement.bindAll(paramsOf(args));
     QCborMap result;
-    result.insert(key::RowsAffected, changed);
+    if (statement.isReadOnly()) {
+        while (statement.step()) {
+        }
+        result.insert(key::RowsAffected, 0);
+        return result;
+    }
+    db.takeJournalRows();
+    engine::Transaction transaction(db);
+    while (statement.step()) {
+    }
+    result.insert(key::RowsAffected, db.changes());
+    statement = engine::Statement();
+    journal(db, op::Execute, statementText(sql, args.value(key::Params).toArray()), writtenTables(sql));
+    transaction.commit();
     return result;
 }
 
@@ -822,31 +938,57 @@ QCborMap TDatas::executeBatch(const QCborMap& args)
     const QCborArray statements = args.value(key::Statements).toArray();
     const std::optional<QString> requestKey = requestKeyOf(args);
     providers::ReplyBudget budget(m_context.limits.replyBytes);
-    QCborArray results;
-    const database::WriteTurn turn(db, m_unflushed);
-    RequestJournal journal(db);
-    if (std::optional<QCborMap> reply = recordedReply(journal, requestKey))
-        return *reply;
-    engine::Transaction transaction(db);
-    for (const QCborValue& item : statements) {
-        const QCborMap entry = item.toMap();
-        engine::Statement statement = db.prepareCached(argText(entry, key::Sql));
-        statement.bindAll(paramsOf(entry));
-        QCborArray rows;
-        providers::readRows(statement, -1, &rows, &budget);
-        QCborMap result;
-        result.insert(key::RowsAffected, statement.isReadOnly() ? 0 : db.changes());
-        if (statement.columnCount() > 0) {
-            const QCborArray first = rows.isEmpty() ? QCborArray() : rows.at(0).toArray();
-            result.insert(key::Fields, providers::describeFields(statement, &first));
-            result.insert(key::Rows, rows);
+    return keyedWrite(db, requestKey, [&](JournalEntry* journalEntry) {
+        QCborArray results;
+        QStringList journalText;
+        for (const QCborValue& item : statements) {
+            const QCborMap entry = item.toMap();
+            const QString sql = argText(entry, key::Sql);
+            engine::Statement statement = db.prepareCached(sql);
+            if (!statement.isReadOnly()) {
+                journalText << statementText(sql, entry.value(key::Params).toArray());
+                for (const QString& table : writtenTables(sql)) {
+                    if (!journalEntry->tables.contains(table, Qt::CaseInsensitive))
+                        journalEntry->tables << table;
+                }
+            }
+            statement.bindAll(paramsOf(entry));
+            QCborArray rows;
+            providers::readRows(statement, -1, &rows, &budget);
+            QCborMap result;
+            result.insert(key::RowsAffected, statement.isReadOnly() ? 0 : db.changes());
+            if (statement.columnCount() > 0) {
+                const QCborArray first = rows.isEmpty() ? QCborArray() : rows.at(0).toArray();
+                result.insert(key::Fields, providers::describeFields(statement, &first));
+                result.insert(key::Rows, rows);
+            }
+            results.append(result);
         }
-        results.append(result);
-    }
-    QCborMap result;
-    result.insert(key::Results, results);
+        if (!journalText.isEmpty()) {
+            journalEntry->action = op::ExecuteBatch;
+            journalEntry->statement = journalText.join(QStringLiteral(";\n"));
+        }
+        QCborMap result;
+        result.insert(key::Results, results);
+        return result;
+    });
+}
+
+QCborMap TDatas::keyedWrite(engine::Connection& db, const std::optional<QString>& requestKey,
+                            const std::function<QCborMap(JournalEntry* entry)>& body)
+{
+    const database::WriteTurn turn(db, m_unflushed);
+    RequestJournal requests(db);
+    if (std::optional<QCborMap> reply = recordedReply(requests, requestKey))
+        return *reply;
+    db.takeJournalRows();
+    engine::Transaction transaction(db);
+    JournalEntry entry;
+    const QCborMap result = body(&entry);
+    if (!entry.action.isEmpty())
+        journal(db, entry.action, entry.statement, entry.tables);
     if (requestKey)
-        journal.record(m_user->id, *requestKey, result);
+        requests.record(m_user->id, *requestKey, result);
     transaction.commit();
     return result;
 }
@@ -862,20 +1004,22 @@ std::optional<QString> TDatas::requestKeyOf(const QCborMap& args)
 
 QCborMap TDatas::setUserPassword(const QCborMap& args)
 {
-    requireRight(QStringLiteral("mnuUser"));
     const qint64 userId = args.value(key::UserId).toInteger();
     engine::Connection& db = ownAccountDb();
     const QString hash = hashPassword(argText(args, key::Password));
+    const database::WriteTurn turn(db, m_unflushed);
+    engine::Transaction transaction(db);
     const qint64 changed =
         db.execute(QStringLiteral("update main.AppUser set uPassword = ? where ID = ?"), {hash, userId});
     if (changed != 1)
         throw OpFailure{error::NotFound, QStringLiteral("没有这个用户")};
+    journal(db, op::SetUserPassword, QStringLiteral("ID = %1").arg(userId), {QStringLiteral("AppUser")});
+    transaction.commit();
     return {};
 }
 
 QCborMap TDatas::createAccountSet(const QCborMap& args)
 {
-    requireRight(QStringLiteral("mnuAcount"));
     database::createAccountSet(m_folder, ownSystemDb(), argText(args, key::AccountNo), argText(args, key::AccountName),
                                argText(args, key::CompanyName));
     return {};
@@ -883,14 +1027,12 @@ QCborMap TDatas::createAccountSet(const QCborMap& args)
 
 QCborMap TDatas::renameAccountSet(const QCborMap& args)
 {
-    requireRight(QStringLiteral("mnuAcount"));
     database::renameAccountSet(ownSystemDb(), argText(args, key::AccountNo), argText(args, key::AccountName));
     return {};
 }
 
 QCborMap TDatas::backupNow(const QCborMap&)
 {
-    requireRight(QStringLiteral("mnuAcount"));
     if (!m_context.takeBackup)
         throw OpFailure{error::NotFound, QStringLiteral("这台服务器没有设置备份")};
     QString report;
@@ -901,7 +1043,6 @@ QCborMap TDatas::backupNow(const QCborMap&)
 
 QCborMap TDatas::removeAccountSet(const QCborMap& args)
 {
-    requireRight(QStringLiteral("mnuAcount"));
     const QString accountNo = argText(args, key::AccountNo);
     if (database::isSafeAccountCode(accountNo) && m_folder.accountDatabase(accountNo) == m_databaseFile)
         throw OpFailure{error::Forbidden, QStringLiteral("删除帐套出错，帐套正在使用！")};

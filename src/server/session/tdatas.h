@@ -8,6 +8,7 @@
 #include "server/providers/cursor.h"
 #include "server/providers/provider.h"
 #include "server/providers/result_set.h"
+#include "server/session/journal.h"
 #include "server/session/session_context.h"
 #include "server/session/session_log.h"
 #include "server/session/sign_in_gate.h"
@@ -18,6 +19,7 @@
 #include <QSet>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -33,7 +35,8 @@ struct SignedInUser {
     QString name;
     QString groups; // AppUser.gID, e.g. "(1,3)"
     bool isAdministrator = false;
-    QSet<QString> rights; // ObjectNames granted to the user's groups
+    QSet<QString> rights;                // ObjectNames granted to the user's groups
+    QHash<QString, QSet<QString>> items; // per ObjectName, the operations granted ("Auditing1", "UnAudit")
 };
 
 // The server object one client connection talks to. It owns the session's connections to the
@@ -97,10 +100,31 @@ private:
     QCborMap backupNow(const QCborMap& args);
     QCborMap resume(const QCborMap& args);
     QCborMap signOut(const QCborMap& args);
+    // Operations that keep the books (book_operations.cpp).
+    QCborMap checkout(const QCborMap& args);
+    QCborMap settleOnAccount(const QCborMap& args);
+    QCborMap settleBill(const QCborMap& args, const QString& fromStatus, const QString& action);
+    QCborMap auditDocument(const QCborMap& args);
+    QCborMap unauditDocument(const QCborMap& args);
+    // A write on `db` as one transaction: answered from its record when its request key was seen
+    // before; otherwise `body` runs, and the journal entry it describes (none when its action
+    // stays empty) and the reply are written in the same transaction.
+    QCborMap keyedWrite(engine::Connection& db, const std::optional<QString>& requestKey,
+                        const std::function<QCborMap(JournalEntry* entry)>& body);
+    // An operation's writes on the server's own connection, keyed and journaled.
+    QCborMap runOperation(const QCborMap& args, const QString& action,
+                          const std::function<QCborMap(engine::Connection& db)>& body);
+
+    // The journal entry of the write in progress on `db`, written in its transaction.
+    void journal(engine::Connection& db, const QString& action, const QString& statement, const QStringList& tables);
+    // The request's rights and the user behind it, re-read when users, groups or rights changed.
+    void refreshStanding();
     QCborMap completeSignIn(SignedInUser user);
     QString standingOf(qint64 userId);
     QString issueResumeToken();
     void requireRight(const QString& right) const;
+    // The operation `item` of the rights object `object` (a document kind's audit steps).
+    void requireItem(const QString& object, const QString& item, const QString& refusal) const;
 
     // Connections, opened on first use.
     engine::Connection& systemDb();
@@ -152,6 +176,7 @@ private:
     std::vector<std::unique_ptr<engine::Connection>> m_idleReaders;
     database::FileLease m_accountLease;
     std::optional<SignedInUser> m_user;
+    qint64 m_standingVersion = -1; // Lumo_Standing's version when the user's rights were read
     CompileState m_compile;
     std::chrono::steady_clock::time_point m_deadline;      // of the request being answered
     std::chrono::steady_clock::time_point m_nextPeerCheck; // asking the socket costs a call

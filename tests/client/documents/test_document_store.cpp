@@ -116,7 +116,7 @@ void TestDocumentStore::lifecycleOfEveryKind()
                  .toString(),
              QStringLiteral("1,2,3"));
 
-    QCOMPARE(auditDocument(m_fx->cn(), k, saved.id, 0, QStringLiteral("审核员")), 1);
+    QCOMPARE(auditDocument(m_fx->cn(), k, saved.id, 0), 1);
     QCOMPARE(ledgerCount(saved.number).toInt(), ledgerRows);
     QCOMPARE(StockQty(1, QStringLiteral("2024-12-31"), 1, *m_fx->data().GetTempDataSet()), stockIn1);
 
@@ -217,13 +217,14 @@ void TestDocumentStore::auditSteps()
     const SavedDocument saved = m_fx->save(kPurchaseReceipt, {4, 5});
 
     for (int step = 1; step <= levels; ++step) {
-        QCOMPARE(auditDocument(m_fx->cn(), k, saved.id, step - 1, QStringLiteral("审核员%1").arg(step)), step);
+        QCOMPARE(auditDocument(m_fx->cn(), k, saved.id, step - 1), step);
         QCOMPARE(ledgerCount(saved.number).toInt(), step == levels ? 2 : 0);
     }
+    // The auditor is the user the server signed in, whatever a window would say.
     QCOMPARE(m_fx->value(QStringLiteral("SELECT AuditName FROM CGSHZB WHERE ID = ?"), {saved.id}).toString(),
-             QStringLiteral("审核员%1").arg(levels));
+             QStringLiteral("管理员"));
     try {
-        auditDocument(m_fx->cn(), k, saved.id, levels, QString());
+        auditDocument(m_fx->cn(), k, saved.id, levels);
         QFAIL("audited past the last step");
     } catch (const DocumentRefused& refused) {
         QCOMPARE(refused.message(), texts::alreadyAudited);
@@ -243,7 +244,7 @@ void TestDocumentStore::deletingAnAuditedDocumentIsRefused()
     const SavedDocument saved = m_fx->save(kPurchaseReceipt, {1});
     // Another workstation audits it; this one still shows the draft.
     auto other = m_fx->server().signIn();
-    auditDocument(*other, k, saved.id, 0, QStringLiteral("甲"));
+    auditDocument(*other, k, saved.id, 0);
     try {
         deleteDocument(m_fx->cn(), k, saved.id);
         QFAIL("an audited document was deleted");
@@ -259,9 +260,9 @@ void TestDocumentStore::stockFiguresAfterReceiptsAndReturn()
 {
     const DocumentKind& in = documentKind(kPurchaseReceipt);
     const DocumentKind& out = documentKind(kPurchaseReturn);
-    auditDocument(m_fx->cn(), in, m_fx->save(kPurchaseReceipt, {10}, 5.0).id, 0, QString());
-    auditDocument(m_fx->cn(), in, m_fx->save(kPurchaseReceipt, {30}, 7.0).id, 0, QString());
-    auditDocument(m_fx->cn(), out, m_fx->save(kPurchaseReturn, {15}, 7.0).id, 0, QString());
+    auditDocument(m_fx->cn(), in, m_fx->save(kPurchaseReceipt, {10}, 5.0).id, 0);
+    auditDocument(m_fx->cn(), in, m_fx->save(kPurchaseReceipt, {30}, 7.0).id, 0);
+    auditDocument(m_fx->cn(), out, m_fx->save(kPurchaseReturn, {15}, 7.0).id, 0);
     m_fx->save(kPurchaseReceipt, {100}, 1.0); // a draft moves nothing
 
     ClientDataSet& work = *m_fx->data().GetTempDataSet();
@@ -286,16 +287,16 @@ void TestDocumentStore::negativeStock()
     const DocumentKind& in = documentKind(kPurchaseReceipt);
     const DocumentKind& out = documentKind(kPurchaseReturn);
     const SavedDocument receipt = m_fx->save(kPurchaseReceipt, {10});
-    auditDocument(m_fx->cn(), in, receipt.id, 0, QString());
+    auditDocument(m_fx->cn(), in, receipt.id, 0);
 
     // Returning 4 + 7 of 10 in stock.
     const SavedDocument fits = m_fx->save(kPurchaseReturn, {4});
     const SavedDocument tooMany = m_fx->save(kPurchaseReturn, {7});
-    auditDocument(m_fx->cn(), out, fits.id, 0, QString());
+    auditDocument(m_fx->cn(), out, fits.id, 0);
     ClientDataSet& work = *m_fx->data().GetTempDataSet();
     if (forbidden) {
         try {
-            auditDocument(m_fx->cn(), out, tooMany.id, 0, QString());
+            auditDocument(m_fx->cn(), out, tooMany.id, 0);
             QFAIL("stock went below zero");
         } catch (const DocumentRefused& refused) {
             QCOMPARE(refused.message(), texts::negativeStock);
@@ -305,7 +306,7 @@ void TestDocumentStore::negativeStock()
         QVERIFY_THROWS_EXCEPTION(DocumentRefused, unauditDocument(m_fx->cn(), in, receipt.id, 1));
         QCOMPARE(StockQty(1, QStringLiteral("2024-05-31"), 1, work), 6.0);
     } else {
-        auditDocument(m_fx->cn(), out, tooMany.id, 0, QString());
+        auditDocument(m_fx->cn(), out, tooMany.id, 0);
         unauditDocument(m_fx->cn(), in, receipt.id, 1);
         QCOMPARE(StockQty(1, QStringLiteral("2024-05-31"), 1, work), -11.0);
     }
@@ -322,23 +323,23 @@ void TestDocumentStore::supplierBalanceFollowsPurchases()
     receipt.master.insert(QStringLiteral("SFKFSID"), 1);
     receipt.master.insert(QStringLiteral("ZHID"), 1);
     const SavedDocument r = saveDocument(m_fx->cn(), in, receipt);
-    auditDocument(m_fx->cn(), in, r.id, 0, QString());
+    auditDocument(m_fx->cn(), in, r.id, 0);
     QCOMPARE(payable(), 0.0); // only the last step counts
-    auditDocument(m_fx->cn(), in, r.id, 1, QString());
+    auditDocument(m_fx->cn(), in, r.id, 1);
     QCOMPARE(payable(), 70.0); // 100 received, 30 paid at once
 
     const DocumentKind& ret = documentKind(kPurchaseReturn);
     const SavedDocument t = m_fx->save(kPurchaseReturn, {2});
-    auditDocument(m_fx->cn(), ret, t.id, 0, QString());
-    auditDocument(m_fx->cn(), ret, t.id, 1, QString());
+    auditDocument(m_fx->cn(), ret, t.id, 0);
+    auditDocument(m_fx->cn(), ret, t.id, 1);
     QCOMPARE(payable(), 50.0);
 
     const DocumentKind& pay = documentKind(kPurchasePayment);
     Document payment = DocumentFixture::draft(pay, {}, 45.0);
     const SavedDocument p = saveDocument(m_fx->cn(), pay, payment);
     QVERIFY(!p.number.isEmpty());
-    auditDocument(m_fx->cn(), pay, p.id, 0, QString());
-    auditDocument(m_fx->cn(), pay, p.id, 1, QString());
+    auditDocument(m_fx->cn(), pay, p.id, 0);
+    auditDocument(m_fx->cn(), pay, p.id, 1);
     QCOMPARE(payable(), 5.0);
     unauditDocument(m_fx->cn(), pay, p.id, 2);
     unauditDocument(m_fx->cn(), in, r.id, 2);
@@ -362,7 +363,7 @@ void TestDocumentStore::copyIsADraftOfTheCurrentUser()
     const DocumentKind& k = documentKind(kPurchaseReceipt);
     const SavedDocument saved = m_fx->save(kPurchaseReceipt, {1, 2});
     m_fx->run(QStringLiteral("UPDATE CGSH SET SRCNO = 'CD2024050001', SRCSEQ = HH WHERE ZBID = ?"), {saved.id});
-    auditDocument(m_fx->cn(), k, saved.id, 0, QStringLiteral("审核员"));
+    auditDocument(m_fx->cn(), k, saved.id, 0);
 
     const Document copy =
         copyDocument(k, loadDocument(m_fx->cn(), k, saved.id), QStringLiteral("2024-05-20"), QStringLiteral("王五"));
@@ -445,7 +446,7 @@ void TestDocumentStore::openSettlementsAndTheirLimit()
             d.master.insert(QStringLiteral("ZHID"), 1);
         }
         const SavedDocument saved = saveDocument(m_fx->cn(), kind, d);
-        auditDocument(m_fx->cn(), kind, saved.id, 0, QString());
+        auditDocument(m_fx->cn(), kind, saved.id, 0);
         return saved;
     };
     const SavedDocument receipt = auditedFor(kPurchaseReceipt, 10, 20.0); // 100, 20 paid at once
@@ -564,9 +565,9 @@ void TestDocumentStore::listByDateAndState()
     const SavedDocument draft = m_fx->save(kPurchaseReceipt, {1});
     const SavedDocument half = m_fx->save(kPurchaseReceipt, {1});
     const SavedDocument full = m_fx->save(kPurchaseReceipt, {1});
-    auditDocument(m_fx->cn(), k, half.id, 0, QString());
-    auditDocument(m_fx->cn(), k, full.id, 0, QString());
-    auditDocument(m_fx->cn(), k, full.id, 1, QStringLiteral("审核员"));
+    auditDocument(m_fx->cn(), k, half.id, 0);
+    auditDocument(m_fx->cn(), k, full.id, 0);
+    auditDocument(m_fx->cn(), k, full.id, 1);
     const auto states = [&](AuditState state, const QString& from) {
         QStringList result;
         for (const QVariantMap& row : listDocuments(m_fx->cn(), k, {from, DocumentFixture::kDate, state}))

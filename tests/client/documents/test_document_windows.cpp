@@ -104,7 +104,7 @@ private:
         d.master.insert(QStringLiteral("GYSID"), supplier);
         d.master.insert(QStringLiteral("CKID"), warehouse);
         const qint64 id = documents::saveDocument(m_fx->cn(), kind, d).id;
-        documents::auditDocument(m_fx->cn(), kind, id, 0, QStringLiteral("管理员"));
+        documents::auditDocument(m_fx->cn(), kind, id, 0);
         return id;
     }
 

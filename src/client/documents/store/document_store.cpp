@@ -4,6 +4,7 @@
 #include "client/session/data_helpers.h"
 #include "client/session/guarded_batch.h"
 #include "client/session/server_connection.h"
+#include "common/protocol.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -440,15 +441,25 @@ QList<BatchStatement> auditStatements(const DocumentKind& kind, qint64 id, int f
     return statements;
 }
 
-int auditDocument(ServerConnection& connection, const DocumentKind& kind, qint64 id, int fromLevel,
-                  const QString& auditor)
+namespace {
+
+QCborMap documentStep(const DocumentKind& kind, qint64 id, int fromLevel)
+{
+    QCborMap args;
+    args.insert(protocol::key::Document, kind.key);
+    args.insert(protocol::key::DocumentId, id);
+    args.insert(protocol::key::FromLevel, fromLevel);
+    return args;
+}
+
+} // namespace
+
+int auditDocument(ServerConnection& connection, const DocumentKind& kind, qint64 id, int fromLevel)
 {
     try {
-        return runBatch(connection, auditStatements(kind, id, fromLevel, auditor))
-            .last()
-            .rows.value(0)
-            .value(0)
-            .toInt();
+        return int(callOperation(connection, protocol::op::AuditDocument, documentStep(kind, id, fromLevel))
+                       .value(protocol::key::Level)
+                       .toInteger());
     } catch (const BatchRefused& refused) {
         throwRefusal(refused);
     }
@@ -475,7 +486,7 @@ QList<BatchStatement> unauditStatements(const DocumentKind& kind, qint64 id, int
 void unauditDocument(ServerConnection& connection, const DocumentKind& kind, qint64 id, int fromLevel)
 {
     try {
-        runBatch(connection, unauditStatements(kind, id, fromLevel));
+        callOperation(connection, protocol::op::UnauditDocument, documentStep(kind, id, fromLevel));
     } catch (const BatchRefused& refused) {
         throwRefusal(refused);
     }

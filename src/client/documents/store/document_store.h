@@ -82,11 +82,13 @@ void deleteDocument(ServerConnection& connection, const DocumentKind& kind, qint
 // One audit step from `fromLevel` (the level the window showed). The number of steps is the
 // company's, read inside the transaction; at the last step the ledger rows and the partner
 // balance are written, and where the company forbids negative stock a step that would leave any
-// goods of the document below zero in its warehouse is refused. Returns the new level.
+// goods of the document below zero in its warehouse is refused. Returns the new level. The
+// statements are the server's audit operation's: it checks the user's right for the step and
+// records the user as the auditor; the client calls the operation (auditDocument).
 QList<BatchStatement> auditStatements(const DocumentKind& kind, qint64 id, int fromLevel, const QString& auditor);
-int auditDocument(ServerConnection& connection, const DocumentKind& kind, qint64 id, int fromLevel,
-                  const QString& auditor);
+int auditDocument(ServerConnection& connection, const DocumentKind& kind, qint64 id, int fromLevel);
 // Back to draft in one step: the ledger rows and the balance of a fully audited document go too.
+// Run by the server's unaudit operation, which checks the right to unaudit.
 QList<BatchStatement> unauditStatements(const DocumentKind& kind, qint64 id, int fromLevel);
 void unauditDocument(ServerConnection& connection, const DocumentKind& kind, qint64 id, int fromLevel);
 

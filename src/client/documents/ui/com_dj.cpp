@@ -723,7 +723,7 @@ void TfrmComDj::aAuditExecute()
     if (Current.id == 0 || FCanSave)
         return;
     const qint64 id = Current.id;
-    refuse([&] { auditDocument(m_data.cn(), m_kind, id, Current.auditLevel, settings().CurrentUserName); });
+    refuse([&] { auditDocument(m_data.cn(), m_kind, id, Current.auditLevel); });
     openDocument(id); // shows the level in the database, also after a refusal
 }
 

@@ -125,8 +125,11 @@ void TestMembers::addingACardChecksItsFields()
 
 void TestMembers::closedCardsLeaveTheListAndThePicker()
 {
-    QVERIFY(ExecSQL(QStringLiteral("insert into VIP (ID, VIPCardID, VIPName, iDiscount, iBPile, IsClose) values "
-                                   "(801, 'C801', '停卡客人', 0.5, 3, 1), (802, 'C802', '折扣客人', 0.855, 12.5, 0)")));
+    // Points come from checkouts: the cards are written as the server writes them.
+    lumo::test::runOnAccountDatabase(
+        m_server->dataFolder(), QStringLiteral("insert into VIP (ID, VIPCardID, VIPName, iDiscount, iBPile, IsClose) "
+                                               "values (801, 'C801', '停卡客人', 0.5, 3, 1), "
+                                               "(802, 'C802', '折扣客人', 0.855, 12.5, 0)"));
     {
         TfrmVip list(*m_data);
         list.prepare();

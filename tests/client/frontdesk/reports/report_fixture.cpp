@@ -9,7 +9,7 @@ using namespace lumo::client;
 
 ReportFixture::ReportFixture()
 {
-    QList<BatchStatement> setup = {
+    QList<std::pair<QString, QVariantList>> setup = {
         {QStringLiteral("delete from CY_KD"), {}},
         {QStringLiteral("delete from CY_KDZB"), {}},
         {QStringLiteral("delete from VIP"), {}},
@@ -48,7 +48,8 @@ ReportFixture::ReportFixture()
         setup.append({line, values});
     for (const QVariantList& values : bills)
         setup.append({bill, values});
-    runBatch(cn(), setup);
+    // Settled bills are the server's to write: the fixture writes the file as the server does.
+    lumo::test::runOnAccountDatabase(server().dataFolder(), setup);
 }
 
 QList<QVariantList> ReportFixture::rows(const reports::ReportQuery& query)

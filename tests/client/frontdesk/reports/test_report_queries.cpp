@@ -232,9 +232,10 @@ void TestReportQueries::auditLevels()
 void TestReportQueries::auditedDocumentsKeepEverything()
 {
     systemset::saveSettings(m_fx->cn(), {{QStringLiteral("fAuditNum"), 3}}, 3);
-    runBatch(m_fx->cn(), {{QStringLiteral("insert into Inv_ItemList (RQ, BillType, Flag, DJBH, HPID, SL) values "
-                                          "('2026-03-01', 'XSKD', -1, 'XS1', 9001, 1)"),
-                           {}}});
+    // The ledger is written by audits: the fixture writes it as the server does.
+    lumo::test::runOnAccountDatabase(m_fx->server().dataFolder(),
+                                     QStringLiteral("insert into Inv_ItemList (RQ, BillType, Flag, DJBH, HPID, SL) "
+                                                    "values ('2026-03-01', 'XSKD', -1, 'XS1', 9001, 1)"));
     try {
         systemset::saveSettings(
             m_fx->cn(), {{QStringLiteral("fAuditNum"), 5}, {QStringLiteral("fCompanyName"), QStringLiteral("新名")}},
@@ -250,7 +251,7 @@ void TestReportQueries::auditedDocumentsKeepEverything()
     // Unchanged levels save the rest as usual.
     systemset::saveSettings(m_fx->cn(), {{QStringLiteral("fCompanyName"), QStringLiteral("新名")}}, std::nullopt);
     QCOMPARE(m_fx->text(QStringLiteral("select fCompanyName from CompanyInfo")), QStringLiteral("新名"));
-    runBatch(m_fx->cn(), {{QStringLiteral("delete from Inv_ItemList"), {}}});
+    lumo::test::runOnAccountDatabase(m_fx->server().dataFolder(), QStringLiteral("delete from Inv_ItemList"));
 }
 
 void TestReportQueries::pageSetup_data()

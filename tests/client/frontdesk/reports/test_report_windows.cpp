@@ -423,8 +423,9 @@ void TestReportWindows::settlingAnOnAccountBill()
     // With nothing listed, 结算 does nothing.
     QVERIFY(!window->settleCurrentBill());
     // Put it back on account for the other tests.
-    runBatch(m_fx->cn(),
-             {{QStringLiteral("update CY_KDZB set Status = '挂账账单', YSJE = 0 where DJBH = 'CY9003'"), {}}});
+    lumo::test::runOnAccountDatabase(
+        m_fx->server().dataFolder(),
+        QStringLiteral("update CY_KDZB set Status = '挂账账单', YSJE = 0 where DJBH = 'CY9003'"));
 }
 
 void TestReportWindows::groupingByADroppedColumn()
@@ -473,8 +474,9 @@ void TestReportWindows::settingsDialogSavesAndRefuses()
     QCOMPARE(range.day, 7);
 
     // Audited documents: the dialog refuses and saves nothing.
-    runBatch(m_fx->cn(),
-             {{QStringLiteral("insert into Inv_ItemList (RQ, Flag, HPID, SL) values ('2026-03-01', 1, 9001, 1)"), {}}});
+    lumo::test::runOnAccountDatabase(
+        m_fx->server().dataFolder(),
+        QStringLiteral("insert into Inv_ItemList (RQ, Flag, HPID, SL) values ('2026-03-01', 1, 9001, 1)"));
     TSystemSetFrm dialog(m_fx->data());
     QCOMPARE(dialog.fAuditNum->currentIndex(), 2);
     dialog.fAuditNum->setCurrentIndex(0);
@@ -482,7 +484,7 @@ void TestReportWindows::settingsDialogSavesAndRefuses()
     QVERIFY(!dialog.save());
     QCOMPARE(MessageBox::lastShown().text, systemset::kAuditReset);
     QVERIFY(m_fx->text(QStringLiteral("select ifnull(fTel, '') from CompanyInfo")) != QStringLiteral("555"));
-    runBatch(m_fx->cn(), {{QStringLiteral("delete from Inv_ItemList"), {}}});
+    lumo::test::runOnAccountDatabase(m_fx->server().dataFolder(), QStringLiteral("delete from Inv_ItemList"));
 }
 
 // The settings are a record edit dialog to the keyboard: the cursor starts in the company name,

@@ -224,24 +224,25 @@ void TestBillBatches::settlementWritesHeaderTablesAndPoints()
 
 void TestBillBatches::settlementFailingHalfWayChangesNothing_data()
 {
-    QTest::addColumn<int>("position");
-    QTest::newRow("after the header") << 3;
-    QTest::newRow("after the tables") << 4;
-    QTest::newRow("after the points") << 5;
+    QTest::addColumn<QString>("failingStep");
+    QTest::newRow("the header") << QStringLiteral("UPDATE ON CY_KDZB");
+    QTest::newRow("the tables") << QStringLiteral("UPDATE ON CY_HouseTable");
+    QTest::newRow("the points") << QStringLiteral("UPDATE ON VIP");
 }
 
 void TestBillBatches::settlementFailingHalfWayChangesNothing()
 {
-    QFETCH(int, position);
+    QFETCH(QString, failingStep);
     const QString bill = m_fx->openBill({QStringLiteral("D05"), QStringLiteral("D06")});
     m_fx->addLine(bill, QStringLiteral("D05"), 100);
     const double before = m_fx->memberPoints(QStringLiteral("张伟"));
-    // The server's command guard cancels an UPDATE without SET.
-    setBatchTestHook([position](QList<BatchStatement>& statements) {
-        statements.insert(position, {QStringLiteral("UPDATE CY_KDZB"), {}});
-    });
+    // The server's checkout fails at one of its steps (a disk error, say): a trigger stands in.
+    lumo::test::runOnAccountDatabase(
+        m_fx->server().dataFolder(),
+        QStringLiteral("CREATE TRIGGER failing_step AFTER %1 BEGIN SELECT RAISE(ABORT, 'failed here'); END")
+            .arg(failingStep));
     QVERIFY_THROWS_EXCEPTION(ServerError, settleBill(m_fx->cn(), settlementFor(bill, QStringLiteral("张伟"), 0.9)));
-    setBatchTestHook({});
+    lumo::test::runOnAccountDatabase(m_fx->server().dataFolder(), QStringLiteral("DROP TRIGGER failing_step"));
 
     QCOMPARE(m_fx->text(QStringLiteral("select ifnull(Status, '') from CY_KDZB where DJBH = ?"), {bill}), QString());
     QCOMPARE(m_fx->tableStatus(QStringLiteral("D05")), QStringLiteral("占用"));
@@ -264,7 +265,7 @@ void TestBillBatches::secondSettlementIsRefused()
         settleBill(m_fx->cn(), settlement);
         QFAIL("a settled bill was settled again");
     } catch (const BatchRefused& refused) {
-        QCOMPARE(refused.reason(), kBillNotOpenReason);
+        QCOMPARE(refused.reason(), settlementRefusalMessage(kBillNotOpenReason));
     }
     QCOMPARE(m_fx->memberPoints(QStringLiteral("王芳")), before + 38);
     QCOMPARE(m_fx->text(QStringLiteral("select DJBH from CY_HouseTable where BH = 'D08'")), next);
@@ -281,7 +282,7 @@ void TestBillBatches::linesAddedAfterTheAmountWasShownAreNotSettled()
         settleBill(m_fx->cn(), shown);
         QFAIL("settled without the late line");
     } catch (const BatchRefused& refused) {
-        QCOMPARE(refused.reason(), kLinesChangedReason);
+        QCOMPARE(refused.reason(), settlementRefusalMessage(kLinesChangedReason));
     }
     QCOMPARE(m_fx->text(QStringLiteral("select ifnull(Status, '') from CY_KDZB where DJBH = ?"), {bill}), QString());
     QCOMPARE(m_fx->tableStatus(QStringLiteral("D09")), QStringLiteral("占用"));

@@ -180,9 +180,8 @@ void TestBillDialogs::checkoutWithMemberFreeAndPayment()
     const QString bill = m_fx->openBill({QStringLiteral("D05"), QStringLiteral("D06"), QStringLiteral("D08")});
     m_fx->addLine(bill, QStringLiteral("D05"), 70);
     m_fx->addLine(bill, QStringLiteral("D08"), 30);
-    m_fx->cn().call(lumo::protocol::op::Execute,
-                    lumo::test::args({{QStringLiteral("sql"),
-                                       QStringLiteral("update VIP set iBPile = 12 where VIPName = '刘洋'")}}));
+    lumo::test::runOnAccountDatabase(m_fx->server().dataFolder(),
+                                     QStringLiteral("update VIP set iBPile = 12 where VIPName = '刘洋'"));
     // The cashier picks the card from the members list.
     lumo::test::answerModalsWithSteps();
     lumo::test::modalSteps().push_back([](QDialog& dialog) {
@@ -252,13 +251,14 @@ void TestBillDialogs::failedCheckoutStaysOpenAndChangesNothing()
     m_fx->addLine(bill, QStringLiteral("D12"), 50);
     TFrmCustJZ first(m_fx->data(), QStringLiteral("D12"), bill, nullptr);
     TFrmCustJZ second(m_fx->data(), QStringLiteral("D12"), bill, nullptr);
-    setBatchTestHook([](QList<BatchStatement>& statements) {
-        statements.insert(3, {QStringLiteral("UPDATE CY_KDZB"), {}});
-    });
+    // The server's checkout fails half-way (a disk error, say): a trigger stands in.
+    const QString dataFolder = m_fx->server().dataFolder();
+    lumo::test::runOnAccountDatabase(dataFolder, QStringLiteral("CREATE TRIGGER failing_step AFTER UPDATE ON "
+                                                                "CY_HouseTable BEGIN SELECT RAISE(ABORT, 'x'); END"));
     QVERIFY(!first.settle());
     QVERIFY(MessageBox::lastShown().text.startsWith(QStringLiteral("结账失败，账单未保存！")));
     QCOMPARE(m_fx->tableStatus(QStringLiteral("D12")), QStringLiteral("占用"));
-    setBatchTestHook({});
+    lumo::test::runOnAccountDatabase(dataFolder, QStringLiteral("DROP TRIGGER failing_step"));
     QVERIFY(first.settle());
     QVERIFY(!second.settle());
     QCOMPARE(MessageBox::lastShown().text, QStringLiteral("此账单已经结账，不能重复结账！"));

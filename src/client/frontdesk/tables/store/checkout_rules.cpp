@@ -4,6 +4,9 @@
 #include "client/session/data_helpers.h"
 #include "client/session/provider_calls.h"
 #include "client/session/server_connection.h"
+#include "common/protocol.h"
+
+#include <QCborArray>
 
 namespace lumo::client {
 
@@ -106,8 +109,8 @@ Settlement settlementOf(const QString& billNo, CheckoutAmounts& amounts, double 
 {
     if (amounts.pay().isEmpty())
         amounts.setPayText(QStringLiteral("0"));
-    return {billNo,           amounts.due(),  amounts.received(), amounts.discountText(),
-            amounts.status(), amounts.note(), amounts.member(),   amounts.points(amountPerPoint)};
+    return {billNo,         amounts.due(),    amounts.received(), amounts.discountText(),        amounts.status(),
+            amounts.note(), amounts.member(), amounts.pay(),      amounts.points(amountPerPoint)};
 }
 
 QList<BatchStatement> settlementStatements(const Settlement& s)
@@ -132,14 +135,22 @@ QList<BatchStatement> settlementStatements(const Settlement& s)
 
 QStringList settleBill(ServerConnection& connection, const Settlement& settlement)
 {
+    namespace key = protocol::key;
+    QCborMap args;
+    args.insert(key::BillNo, settlement.billNo);
+    args.insert(key::SettleAs, settlement.status == tables::BillFree        ? protocol::settleas::Free
+                               : settlement.status == tables::BillOnAccount ? protocol::settleas::OnAccount
+                                                                            : protocol::settleas::Paid);
+    args.insert(key::Member, settlement.member);
+    args.insert(key::Payment, settlement.payment);
+    args.insert(key::Note, settlement.note);
+    args.insert(key::Due, TextToFloat(settlement.due));
+    args.insert(key::Received, TextToFloat(settlement.received));
+    const QString op =
+        settlement.fromStatus == tables::BillOnAccount ? protocol::op::SettleOnAccount : protocol::op::Checkout;
     QStringList freed;
-    const QList<BatchResult> results = runBatch(connection, settlementStatements(settlement));
-    for (const BatchResult& result : results) {
-        if (result.rowsAffected > 0 && !result.rows.isEmpty()) {
-            for (const QVariantList& row : result.rows)
-                freed.append(row.value(0).toString());
-        }
-    }
+    for (const QCborValue& table : callOperation(connection, op, args).value(key::Tables).toArray())
+        freed.append(table.toString());
     return freed;
 }
 

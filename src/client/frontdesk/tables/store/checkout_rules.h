@@ -81,6 +81,7 @@ struct Settlement {
     QString status;
     QString note;
     QString member;
+    QString payment; // 宾客支付: what the guest handed over
     double points = 0;
     // The state the bill must still be in: open, or on account when an on-account bill is settled.
     QString fromStatus = tables::BillOpen;
@@ -94,7 +95,10 @@ inline const QString kLinesChangedReason = QStringLiteral("lines-changed");
 // One transaction: settle the header while the bill is still in its `fromStatus` and its lines still add up
 // to the amount shown, free every table that carries the bill, credit the member's points.
 QList<BatchStatement> settlementStatements(const Settlement& settlement);
-// The tables freed. Throws BatchRefused (reasons above) or ServerError; nothing is written then.
+// Settles the bill through the server's checkout (or, from on account, its settlement of
+// on-account bills), which works out the amounts from the database and refuses amounts that
+// differ. The tables freed. Throws BatchRefused (reasons above, or the server's own words) or
+// ServerError; nothing is written then.
 QStringList settleBill(ServerConnection& connection, const Settlement& settlement);
 QString settlementRefusalMessage(const QString& reason);
 

@@ -1,0 +1,122 @@
+#include "server/session/journal.h"
+
+#include "server/engine/connection.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QRegularExpression>
+
+namespace lumo::server::session {
+
+namespace {
+
+struct Stored {
+    qint64 id = 0;
+    QString at, accountNo, userCode, userName, peer, action, tables, statement, rows;
+};
+
+// What the hash covers: every column but the hash itself, in a fixed order, each field's length
+// first so that no two different entries can read the same.
+QString hashOf(const QString& previous, const Stored& e)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    const auto add = [&hash](const QString& field) {
+        const QByteArray bytes = field.toUtf8();
+        hash.addData(QByteArray::number(bytes.size()) + ':');
+        hash.addData(bytes);
+    };
+    for (const QString& field : {previous, QString::number(e.id), e.at, e.accountNo, e.userCode, e.userName, e.peer,
+                                 e.action, e.tables, e.statement, e.rows})
+        add(field);
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+const QString kColumns =
+    QStringLiteral("ID, At, AccountNo, UserCode, UserName, Peer, Action, Tables, Statement, Rows, PrevHash, Hash");
+
+} // namespace
+
+QStringList writtenTables(const QString& sql)
+{
+    static const QRegularExpression written(
+        QStringLiteral(
+            "\\b(?:INSERT(?:\\s+OR\\s+\\w+)?\\s+INTO|REPLACE\\s+INTO|UPDATE(?:\\s+OR\\s+\\w+)?|DELETE\\s+FROM)"
+            "\\s+(?:main\\s*\\.\\s*)?[\"\\[`]?(\\w+)"),
+        QRegularExpression::CaseInsensitiveOption);
+    QStringList tables;
+    for (auto it = written.globalMatch(sql); it.hasNext();) {
+        const QString table = it.next().captured(1);
+        if (!tables.contains(table, Qt::CaseInsensitive))
+            tables << table;
+    }
+    return tables;
+}
+
+void appendJournal(engine::Connection& db, const JournalAuthor& author, JournalEntry entry)
+{
+    const QStringList rows = db.takeJournalRows();
+    Stored e;
+    QString previous;
+    {
+        engine::Statement last =
+            db.prepareOwn(QStringLiteral("SELECT ID, Hash FROM main.AppJournal ORDER BY ID DESC LIMIT 1"));
+        if (last.step()) {
+            e.id = last.value(0).toLongLong();
+            previous = last.value(1).toString();
+        }
+    }
+    ++e.id;
+    e.at = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    e.accountNo = author.accountNo;
+    e.userCode = author.userCode;
+    e.userName = author.userName;
+    e.peer = author.peer;
+    e.action = entry.action;
+    static const QRegularExpression tableOfRow(QStringLiteral("^\\{\"table\":\"(\\w+)\""));
+    for (const QString& row : rows) {
+        const QString table = tableOfRow.match(row).captured(1);
+        if (!table.isEmpty() && !entry.tables.contains(table, Qt::CaseInsensitive))
+            entry.tables << table;
+    }
+    e.tables = entry.tables.join(QLatin1Char(','));
+    e.statement = entry.statement;
+    e.rows = rows.isEmpty() ? QString() : QLatin1Char('[') + rows.join(QLatin1Char(',')) + QLatin1Char(']');
+    engine::Statement insert = db.prepareOwn(
+        QStringLiteral("INSERT INTO main.AppJournal (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)").arg(kColumns));
+    insert.bindAll({e.id, e.at, e.accountNo, e.userCode, e.userName, e.peer, e.action, e.tables, e.statement, e.rows,
+                    previous, hashOf(previous, e)});
+    while (insert.step()) {
+    }
+}
+
+JournalCheck verifyJournal(engine::Connection& db)
+{
+    JournalCheck check;
+    engine::Statement read = db.prepare(QStringLiteral("SELECT %1 FROM main.AppJournal ORDER BY ID").arg(kColumns));
+    QString previous;
+    while (read.step()) {
+        Stored e;
+        e.id = read.value(0).toLongLong();
+        QString* fields[] = {&e.at,     &e.accountNo, &e.userCode,  &e.userName, &e.peer,
+                             &e.action, &e.tables,    &e.statement, &e.rows};
+        for (int i = 0; i < 9; ++i)
+            *fields[i] = read.value(i + 1).toString();
+        const QString storedPrevious = read.value(10).toString();
+        const QString storedHash = read.value(11).toString();
+        ++check.entries;
+        if (storedPrevious != previous) {
+            check.firstBadId = e.id;
+            check.reason = QStringLiteral("前一条记录的校验值不符（之前的记录被删除、插入或修改）");
+            return check;
+        }
+        if (hashOf(previous, e) != storedHash) {
+            check.firstBadId = e.id;
+            check.reason = QStringLiteral("记录内容与其校验值不符（记录被修改）");
+            return check;
+        }
+        previous = storedHash;
+    }
+    return check;
+}
+
+} // namespace lumo::server::session
