@@ -20,6 +20,7 @@
 #include "client/session/server_connection.h"
 #include "common/protocol.h"
 #include "server/engine/connection.h"
+#include "server/session/journal.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -399,14 +400,18 @@ int loadRun(int seconds, int workstations, int paceMs)
     const qint64 bookedWithoutBooking =
         count("select count(*) from CY_HouseTable t where t.Status = '预订' and not exists (select 1 from CY_YD y "
               "where y.F_HouseTableName = t.BH and y.S1 = '预订')");
+    // Every write of the evening is in the journal, and its chain holds.
+    engine::Connection file(server.dataFolder() + QStringLiteral("/001/LumoData.db"));
+    const lumo::server::session::JournalCheck journal = lumo::server::session::verifyJournal(file);
     std::printf("checks: repeated bill numbers %lld, settled bills with JE other than their lines %lld, tables still "
                 "held by settled bills %lld, load tables not free %lld, lines without a bill %lld, tables outside "
-                "their bill %lld, reserved tables without a booking %lld\n",
+                "their bill %lld, reserved tables without a booking %lld, journal entries %lld (%s)\n",
                 static_cast<long long>(repeated), static_cast<long long>(wrongTotals),
                 static_cast<long long>(heldTables), static_cast<long long>(openLoadTables),
                 static_cast<long long>(orphanLines), static_cast<long long>(strayTables),
-                static_cast<long long>(bookedWithoutBooking));
-    const bool whole = orphanLines == 0 && strayTables == 0 && bookedWithoutBooking == 0;
+                static_cast<long long>(bookedWithoutBooking), static_cast<long long>(journal.entries),
+                journal.firstBadId ? "the chain breaks" : "the chain verifies");
+    const bool whole = orphanLines == 0 && strayTables == 0 && bookedWithoutBooking == 0 && !journal.firstBadId;
     return repeated == 0 && wrongTotals == 0 && heldTables == 0 && openLoadTables == 0 && whole && failures == 0 ? 0
                                                                                                                  : 1;
 }

@@ -423,8 +423,10 @@ void TestBooks::theJournalRecordsWhoDidWhatAndAChangedEntryIsFound()
     QVERIFY(entry.step());
     QCOMPARE(entry.value(2).toString(), QStringLiteral("结账"));
     QVERIFY(!entry.value(1).toString().isEmpty());
-    QVERIFY(entry.value(4).toString().contains(QStringLiteral("\"new\":{\"DJBH\":\"TS0300\"")));
-    QVERIFY(entry.value(4).toString().contains(QStringLiteral("免费账单")));
+    // An update keeps what it changed: the state was empty and is 免费账单 now.
+    QVERIFY(entry.value(4).toString().contains(
+        QStringLiteral("{\"table\":\"CY_KDZB\",\"key\":{\"DJBH\":\"TS0300\"},\"old\":{")));
+    QVERIFY(entry.value(4).toString().contains(QStringLiteral("\"Status\":\"免费账单\"")));
     entry = engine::Statement();
 
     // The waiter cannot read it; the administrator can.

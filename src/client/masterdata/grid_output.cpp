@@ -205,9 +205,15 @@ int renderGridPages(QPrinter& printer, const ExportTable& table, const QString& 
 void previewGrid(QWidget* parent, QTableView* view, const QString& caption, const QStringList& footer,
                  const QImage& leadPicture)
 {
-    const ExportTable table = tableFromGrid(view, caption, footer);
+    previewTable(parent, tableFromGrid(view, caption, footer), caption, leadPicture);
+}
+
+void previewTable(QWidget* parent, const ExportTable& table, const QString& caption, const QImage& leadPicture,
+                  QPageLayout::Orientation orientation)
+{
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(caption);
+    printer.setPageOrientation(orientation);
     QPrintPreviewDialog preview(&printer, parent);
     preview.setWindowTitle(QStringLiteral("预览"));
     QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
@@ -215,9 +221,11 @@ void previewGrid(QWidget* parent, QTableView* view, const QString& caption, cons
     ModalRunner::exec(preview);
 }
 
-bool printGridToPdf(const ExportTable& table, const QString& caption, const QString& path, const QImage& leadPicture)
+bool printGridToPdf(const ExportTable& table, const QString& caption, const QString& path, const QImage& leadPicture,
+                    QPageLayout::Orientation orientation)
 {
     QPrinter printer(QPrinter::HighResolution);
+    printer.setPageOrientation(orientation);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(path);
     return renderGridPages(printer, table, caption, leadPicture) > 0;

@@ -3,6 +3,7 @@
 #include "client/masterdata/export_writers.h"
 
 #include <QImage>
+#include <QPageLayout>
 #include <QStringList>
 #include <QWidget>
 
@@ -31,8 +32,10 @@ int renderGridPages(QPrinter& printer, const ExportTable& table, const QString& 
 // The print preview from which the person prints.
 void previewGrid(QWidget* parent, QTableView* view, const QString& caption, const QStringList& footer = {},
                  const QImage& leadPicture = QImage());
+void previewTable(QWidget* parent, const ExportTable& table, const QString& caption,
+                  const QImage& leadPicture = QImage(), QPageLayout::Orientation orientation = QPageLayout::Portrait);
 bool printGridToPdf(const ExportTable& table, const QString& caption, const QString& path,
-                    const QImage& leadPicture = QImage());
+                    const QImage& leadPicture = QImage(), QPageLayout::Orientation orientation = QPageLayout::Portrait);
 
 // The text of "资料统计": record count, then one sum per visible numeric data column of the
 // grid that TotalFields admits ("EMPTY": none; ";": all; else the listed fields).

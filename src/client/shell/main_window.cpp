@@ -119,6 +119,7 @@ void TfrmMain::buildMenus()
     addCommandItem(file, "mnuSystemSet", QStringLiteral("系统设置"), QStringLiteral("TSystemSetFrm"));
     addCommandItem(file, "mnuAcount", QStringLiteral("帐套管理"), QStringLiteral("TfrmZTManager"));
     addCommandItem(file, "mnuPopedom", QStringLiteral("权限设置"), QStringLiteral("TfrmPopedom"));
+    addCommandItem(file, "mnuJournal", QStringLiteral("操作日志"), QStringLiteral("TfrmJournal"));
     file->addSeparator();
     QAction* exit = file->addAction(QStringLiteral("退出"));
     exit->setObjectName(QStringLiteral("menuExit"));

@@ -4,6 +4,7 @@
 #include "client/frontdesk/members/ui/register_members.h"
 #include "client/frontdesk/reports/ui/register_reports.h"
 #include "client/frontdesk/tables/ui/register_tables.h"
+#include "client/journal/ui/register_journal.h"
 #include "client/masterdata/goods/register_goods.h"
 #include "client/masterdata/parties/register_parties.h"
 #include "client/masterdata/register_masterdata.h"
@@ -25,6 +26,7 @@ void registerShellCommands()
     registerTables(registry);
     registerMembers(registry);
     registerReports(registry);
+    registerJournal(registry);
     registerMasterData(registry);
     registerGoods(registry);
     registerParties(registry);

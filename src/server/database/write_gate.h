@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <mutex>
 
 namespace lumo::server::engine {
@@ -17,6 +18,11 @@ namespace lumo::server::database {
 // gate hands the file to the next writer the moment the previous one commits, which keeps the
 // slowest checkout of a busy evening close to the typical one.
 std::unique_lock<std::mutex> lockForWriting(const QString& databaseFile);
+
+// Counts the commits of this process that changed users, groups or rights in one database file;
+// a session compares it with the count it last read its rights at. One server owns a data folder,
+// so no other process writes them.
+std::atomic<quint64>& standingEpoch(const QString& databaseFile);
 
 // A request's hold on the write gate of a connection's file. Letting go notes all the file has
 // committed so far, which must be on the disk before the reply leaves: the request's own commits,

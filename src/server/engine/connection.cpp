@@ -300,6 +300,7 @@ void configureSqliteOnce()
 
 // lumo_trusted(): 1 on the server's own connections, 0 on a client's. lumo_journal_row(table,
 // key, old, new): the journal's triggers note a changed row; key, old and new are JSON texts.
+// lumo_standing_changed(): users, groups or rights were written.
 template <typename Books> void registerBookFunctions(sqlite3* db, Books* books)
 {
     sqlite3_create_function(
@@ -309,17 +310,30 @@ template <typename Books> void registerBookFunctions(sqlite3* db, Books* books)
         },
         nullptr, nullptr);
     sqlite3_create_function(
+        db, "lumo_standing_changed", 0, SQLITE_UTF8, books,
+        [](sqlite3_context* context, int, sqlite3_value**) {
+            static_cast<Books*>(sqlite3_user_data(context))->standingChanged = true;
+        },
+        nullptr, nullptr);
+    sqlite3_create_function(
         db, "lumo_journal_row", 4, SQLITE_UTF8, books,
         [](sqlite3_context* context, int, sqlite3_value** argv) {
             auto* noted = static_cast<Books*>(sqlite3_user_data(context));
             if (!noted->collecting)
                 return;
-            const auto json = [argv](int i) {
-                const unsigned char* text = sqlite3_value_text(argv[i]);
-                return text ? QString::fromUtf8(reinterpret_cast<const char*>(text)) : QStringLiteral("null");
+            // Built from the engine's UTF-8 as it is: a busy evening notes every line it writes.
+            QByteArray row;
+            const auto add = [&row, argv](int i, const char* before) {
+                row.append(before);
+                const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[i]));
+                row.append(text ? QByteArrayView(text, sqlite3_value_bytes(argv[i])) : QByteArrayView("null"));
             };
-            noted->rows.append(QStringLiteral("{\"table\":\"%1\",\"key\":%2,\"old\":%3,\"new\":%4}")
-                                   .arg(json(0), json(1), json(2), json(3)));
+            add(0, "{\"table\":\"");
+            add(1, "\",\"key\":");
+            add(2, ",\"old\":");
+            add(3, ",\"new\":");
+            row.append('}');
+            noted->rows.append(std::move(row));
         },
         nullptr, nullptr);
 }

@@ -110,13 +110,16 @@ public:
     void setTrusted(bool trusted) { m_books->trusted = trusted; }
     bool isTrusted() const { return m_books->trusted; }
     // The journal's triggers note each changed row of a money or stock table here (one JSON
-    // object's text per row: table, key, old and new values) while collecting is on; whoever
+    // object per row, in UTF-8: table, key, old and new values) while collecting is on; whoever
     // writes the journal entry takes them in the same transaction.
     void collectJournalRows(bool on) { m_books->collecting = on; }
-    QStringList takeJournalRows() { return std::exchange(m_books->rows, {}); }
+    QList<QByteArray> takeJournalRows() { return std::exchange(m_books->rows, {}); }
     qsizetype journalRowCount() const { return m_books->rows.size(); }
     // Forgets the rows noted after the first `count`: their savepoint rolled back.
     void dropJournalRowsFrom(qsizetype count);
+    // Whether a statement since the last call changed users, groups or rights (the schema's
+    // standing triggers call lumo_standing_changed()).
+    bool takeStandingChanged() { return std::exchange(m_books->standingChanged, false); }
     sqlite3* handle() const { return m_db; }
     bool isOpen() const { return m_db != nullptr; }
     void close();
@@ -220,7 +223,8 @@ private:
     struct Books {
         bool trusted = true;
         bool collecting = false;
-        QStringList rows;
+        QList<QByteArray> rows;
+        bool standingChanged = false;
     };
     std::unique_ptr<Books> m_books; // the engine's functions hold its address
     QMultiHash<QString, sqlite3_stmt*> m_idleStatements;

@@ -4,7 +4,6 @@
 // triggers that note every changed row of the money and stock tables for the journal, and every
 // change of users and rights for the sessions' standing.
 
-#include "server/schema/book_names.h"
 #include "server/schema/table_def.h"
 
 namespace lumo::schema::detail {
@@ -131,6 +130,22 @@ QString jsonOf(const QString& row, const QStringList& columns)
     return QStringLiteral("json_object(%1)").arg(pairs.join(QStringLiteral(", ")));
 }
 
+// A row's values without its empty columns (a merge patch drops the members that are null).
+QString valuesOf(const QString& row, const QStringList& columns)
+{
+    return QStringLiteral("json_patch('{}', %1)").arg(jsonOf(row, columns));
+}
+
+// What an update changed: the columns whose value differs, as they were (`row` OLD) or became
+// (NEW). A column only in the old values became empty; one only in the new was empty before.
+QString changedOf(const QString& row, const QStringList& columns)
+{
+    QStringList pairs;
+    for (const QString& c : columns)
+        pairs << QStringLiteral("'%1', CASE WHEN OLD.%1 IS NOT NEW.%1 THEN %2.%1 END").arg(c, row);
+    return QStringLiteral("json_patch('{}', json_object(%1))").arg(pairs.join(QStringLiteral(", ")));
+}
+
 QStringList journalTriggers()
 {
     const std::vector<TableSpec> specs = accountTables();
@@ -146,11 +161,12 @@ QStringList journalTriggers()
                 .arg(t.name, QString::fromLatin1(event).toLower(), QString::fromLatin1(event), jsonOf(keyRow, t.key),
                      oldJson, newJson);
         };
-        const QString oldRow = jsonOf(QStringLiteral("OLD"), columns);
-        const QString newRow = jsonOf(QStringLiteral("NEW"), columns);
-        triggers << trigger("INSERT", QStringLiteral("NEW"), QStringLiteral("NULL"), newRow)
-                 << trigger("UPDATE", QStringLiteral("NEW"), oldRow, newRow)
-                 << trigger("DELETE", QStringLiteral("OLD"), oldRow, QStringLiteral("NULL"));
+        triggers << trigger("INSERT", QStringLiteral("NEW"), QStringLiteral("NULL"),
+                            valuesOf(QStringLiteral("NEW"), columns))
+                 << trigger("UPDATE", QStringLiteral("NEW"), changedOf(QStringLiteral("OLD"), columns),
+                            changedOf(QStringLiteral("NEW"), columns))
+                 << trigger("DELETE", QStringLiteral("OLD"), valuesOf(QStringLiteral("OLD"), columns),
+                            QStringLiteral("NULL"));
     }
     return triggers;
 }
@@ -160,10 +176,10 @@ QStringList standingTriggers()
     QStringList triggers;
     for (const char* table : {"AppUser", "AppUserGroup", "Sys_GroupFuncRight", "Sys_UserUnFuncRight"}) {
         for (const char* event : {"INSERT", "UPDATE", "DELETE"}) {
-            triggers << QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1%2_%3 AFTER %4 ON %2 BEGIN UPDATE "
-                                       "Lumo_Standing SET Version = Version + 1 WHERE ID = 1; END")
-                            .arg(QString::fromLatin1(kStandingTriggerPrefix), QString::fromLatin1(table),
-                                 QString::fromLatin1(event).toLower(), QString::fromLatin1(event));
+            triggers << QStringLiteral("CREATE TRIGGER IF NOT EXISTS lumo_standing_%1_%2 AFTER %3 ON %1 BEGIN "
+                                       "SELECT lumo_standing_changed(); END")
+                            .arg(QString::fromLatin1(table), QString::fromLatin1(event).toLower(),
+                                 QString::fromLatin1(event));
         }
     }
     return triggers;

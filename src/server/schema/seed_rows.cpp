@@ -185,7 +185,6 @@ std::vector<SeedSet> seedSets()
                     false,
                     {{1, text("移动加权平均"), text("YDJQPJ")}, {2, text("最近采购价"), text("ZJCGJ")}}});
     sets.push_back({QStringLiteral("VipSet"), cols("ID, VipJF"), 1, false, {{1, 1.0}}});
-    sets.push_back({QStringLiteral("Lumo_Standing"), cols("ID, Version"), 1, false, {{1, 0}}});
     sets.push_back({QStringLiteral("ZH"), cols("ID, MC, YHL, QCJE, QMJE"), 1, true, {{1, text("现金"), 0, 0.0, 0.0}}});
     sets.push_back({QStringLiteral("SFKFS"), cols("ID, MC, ZHID"), 1, true, {{1, text("现金"), 1}}});
     QList<QVariantList> units;

@@ -86,8 +86,6 @@ std::vector<TableSpec> accountSystemTables()
         // The server's journal of every write: hash-chained, read by the administrator, written by no client.
         {"AppJournal", "ID auto, At t19, AccountNo t20, UserCode t8, UserName t20, Peer t64, Action t50, "
                        "Tables t255, Statement m, Rows m, PrevHash t64, Hash t64"},
-        // Bumped by triggers whenever users, groups or rights change: sessions re-read their standing.
-        {"Lumo_Standing", "ID id, Version i"},
     };
 }
 

@@ -12,8 +12,8 @@
 #include "server/session/tdatas.h"
 
 #include <QCborArray>
-#include <QJsonDocument>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include <cmath>
 
@@ -36,7 +36,7 @@ QList<QList<QVariantList>> runStatements(engine::Connection& db, const QList<cli
     QList<QList<QVariantList>> results;
     try {
         for (const client::BatchStatement& s : statements) {
-            engine::Statement statement = db.prepareCached(s.sql);
+            engine::Statement statement = db.prepareOwn(s.sql);
             statement.bindAll(s.params);
             QList<QVariantList> rows;
             while (statement.step())
@@ -57,7 +57,7 @@ QString argumentsText(const QCborMap& args)
 {
     QCborMap shown = args;
     shown.remove(key::RequestKey);
-    return QString::fromUtf8(QJsonDocument(shown.toJsonObject()).toJson(QJsonDocument::Compact));
+    return readableText(shown);
 }
 
 double numberArg(const QCborMap& args, const QString& name, const QString& refusal)
@@ -93,9 +93,16 @@ const documents::DocumentKind& kindOf(const QCborMap& args)
 QCborMap TDatas::runOperation(const QCborMap& args, const QString& action,
                               const std::function<QCborMap(engine::Connection& db)>& body)
 {
-    engine::Connection& db = ownAccountDb();
+    // On the session's own connection to the account set, as the server's statements: one
+    // connection keeps one page cache warm (a second one would read again every page the other
+    // wrote), and the schema's guards let these statements through while it is trusted.
+    engine::Connection& db = accountDb();
+    const QString text = argumentsText(args);
+    m_log.append(action + QLatin1Char(' ') + text);
+    db.setTrusted(true);
+    const auto untrusted = qScopeGuard([&db] { db.setTrusted(false); });
     return keyedWrite(db, requestKeyOf(args), [&](JournalEntry* entry) {
-        *entry = {action, argumentsText(args), {}};
+        *entry = {action, text, {}};
         return body(db);
     });
 }
@@ -135,30 +142,27 @@ QCborMap TDatas::settleBill(const QCborMap& args, const QString& fromStatus, con
         payment = 0; // free and on-account bills take no money and earn no points
 
     return runOperation(args, action, [&](engine::Connection& db) {
-        // What the database says the bill is worth, and the member's rate.
-        engine::Statement bill =
-            db.prepareCached(QStringLiteral("SELECT COALESCE(Status, ''), ZK FROM main.CY_KDZB WHERE DJBH = ?"));
-        bill.bind(1, billNo);
+        // What the database says the bill is worth, and the member's rate: one read.
+        engine::Statement bill = db.prepareOwn(QStringLiteral(
+            "SELECT COALESCE(Z.Status, ''), Z.ZK, (SELECT COALESCE(sum(K.DJ * K.SL * K.NSL), 0) FROM main.CY_KD K "
+            "WHERE K.DJBH = Z.DJBH), (SELECT V.iDiscount FROM main.VIP V WHERE V.VIPName = ? AND "
+            "COALESCE(V.IsClose, 0) = 0 ORDER BY V.ID LIMIT 1) FROM main.CY_KDZB Z WHERE Z.DJBH = ?"));
+        bill.bindAll({member, billNo});
         if (!bill.step())
             throw OpFailure{error::Refused, QStringLiteral("此账单已不存在（已被其他工作站合并或撤销），不能结账！")};
         if (bill.value(0).toString() != fromStatus)
             throw OpFailure{error::Refused, client::settlementRefusalMessage(client::kBillNotOpenReason)};
         const double storedRate = bill.value(1).toDouble();
+        const double due = bill.value(2).toDouble();
+        const QVariant memberRate = bill.value(3);
         bill = engine::Statement();
-        const double due = db.queryValue(QStringLiteral("SELECT COALESCE(sum(DJ * SL * NSL), 0) FROM main.CY_KD "
-                                                        "WHERE DJBH = ?"),
-                                         {billNo})
-                               .toDouble();
         double rate = 1;
         if (fromStatus == tables::BillOnAccount) {
             rate = client::round2(storedRate);
         } else if (member != client::kOrdinaryGuest) {
-            engine::Statement card = db.prepareCached(QStringLiteral(
-                "SELECT iDiscount FROM main.VIP WHERE VIPName = ? AND COALESCE(IsClose, 0) = 0 ORDER BY ID LIMIT 1"));
-            card.bind(1, member);
-            if (!card.step())
+            if (memberRate.isNull())
                 throw OpFailure{error::Refused, QStringLiteral("会员“%1”不存在或已停用，不能结账！").arg(member)};
-            rate = client::round2(card.value(0).toDouble());
+            rate = client::round2(memberRate.toDouble());
         }
         if (rate == 0)
             rate = 1;
@@ -185,7 +189,7 @@ QCborMap TDatas::settleBill(const QCborMap& args, const QString& fromStatus, con
         settlement.member = member;
         settlement.points = client::round2(payment); // one point per unit of money handed over
         settlement.fromStatus = fromStatus;
-        const QList<client::BatchStatement> statements = client::settlementStatements(settlement);
+        const QList<client::BatchStatement> statements = client::settlementWrites(settlement);
         const auto results = runStatements(db, statements, client::settlementRefusalMessage);
         QCborArray freed;
         for (qsizetype i = 0; i < statements.size(); ++i) {

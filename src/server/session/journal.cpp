@@ -2,8 +2,11 @@
 
 #include "server/engine/connection.h"
 
+#include <QCborArray>
+#include <QCborMap>
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QHash>
 #include <QRegularExpression>
 
 namespace lumo::server::session {
@@ -36,8 +39,90 @@ const QString kColumns =
 
 } // namespace
 
+namespace {
+
+void appendReadable(QString* out, const QCborValue& value)
+{
+    switch (value.type()) {
+    case QCborValue::Array: {
+        out->append(QLatin1Char('['));
+        const QCborArray array = value.toArray();
+        for (qsizetype i = 0; i < array.size(); ++i) {
+            if (i > 0)
+                out->append(QLatin1Char(','));
+            appendReadable(out, array.at(i));
+        }
+        out->append(QLatin1Char(']'));
+        return;
+    }
+    case QCborValue::Map: {
+        out->append(QLatin1Char('{'));
+        bool first = true;
+        const QCborMap map = value.toMap();
+        for (auto it = map.cbegin(); it != map.cend(); ++it) {
+            if (!first)
+                out->append(QLatin1Char(','));
+            first = false;
+            appendReadable(out, it.key());
+            out->append(QLatin1Char(':'));
+            appendReadable(out, it.value());
+        }
+        out->append(QLatin1Char('}'));
+        return;
+    }
+    case QCborValue::String: {
+        out->append(QLatin1Char('"'));
+        for (const QChar c : value.toString()) {
+            if (c == QLatin1Char('"') || c == QLatin1Char('\\'))
+                out->append(QLatin1Char('\\')).append(c);
+            else if (c.unicode() < 0x20)
+                out->append(QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0')));
+            else
+                out->append(c);
+        }
+        out->append(QLatin1Char('"'));
+        return;
+    }
+    case QCborValue::ByteArray:
+        out->append(QStringLiteral("x'%1'").arg(QString::fromLatin1(value.toByteArray().toHex())));
+        return;
+    case QCborValue::Integer:
+        out->append(QString::number(value.toInteger()));
+        return;
+    case QCborValue::Double:
+        out->append(QString::number(value.toDouble(), 'g', 17));
+        return;
+    case QCborValue::True:
+    case QCborValue::False:
+        out->append(value.isTrue() ? QStringLiteral("true") : QStringLiteral("false"));
+        return;
+    case QCborValue::Null:
+    case QCborValue::Undefined:
+        out->append(QStringLiteral("null"));
+        return;
+    default:
+        out->append(value.toDiagnosticNotation(QCborValue::Compact));
+        return;
+    }
+}
+
+} // namespace
+
+QString readableText(const QCborValue& value)
+{
+    QString out;
+    appendReadable(&out, value);
+    return out;
+}
+
 QStringList writtenTables(const QString& sql)
 {
+    // A workstation sends the same few texts all evening: each is read once per thread.
+    thread_local QHash<QString, QStringList> known;
+    if (const auto it = known.constFind(sql); it != known.constEnd())
+        return *it;
+    if (known.size() > 512)
+        known.clear();
     static const QRegularExpression written(
         QStringLiteral(
             "\\b(?:INSERT(?:\\s+OR\\s+\\w+)?\\s+INTO|REPLACE\\s+INTO|UPDATE(?:\\s+OR\\s+\\w+)?|DELETE\\s+FROM)"
@@ -49,12 +134,13 @@ QStringList writtenTables(const QString& sql)
         if (!tables.contains(table, Qt::CaseInsensitive))
             tables << table;
     }
+    known.insert(sql, tables);
     return tables;
 }
 
 void appendJournal(engine::Connection& db, const JournalAuthor& author, JournalEntry entry)
 {
-    const QStringList rows = db.takeJournalRows();
+    const QList<QByteArray> rows = db.takeJournalRows();
     Stored e;
     QString previous;
     {
@@ -72,15 +158,16 @@ void appendJournal(engine::Connection& db, const JournalAuthor& author, JournalE
     e.userName = author.userName;
     e.peer = author.peer;
     e.action = entry.action;
-    static const QRegularExpression tableOfRow(QStringLiteral("^\\{\"table\":\"(\\w+)\""));
-    for (const QString& row : rows) {
-        const QString table = tableOfRow.match(row).captured(1);
+    const QByteArray tableStart = QByteArrayLiteral("{\"table\":\"");
+    for (const QByteArray& row : rows) {
+        const qsizetype end = row.indexOf('"', tableStart.size());
+        const QString table = QString::fromLatin1(row.mid(tableStart.size(), end - tableStart.size()));
         if (!table.isEmpty() && !entry.tables.contains(table, Qt::CaseInsensitive))
             entry.tables << table;
     }
     e.tables = entry.tables.join(QLatin1Char(','));
     e.statement = entry.statement;
-    e.rows = rows.isEmpty() ? QString() : QLatin1Char('[') + rows.join(QLatin1Char(',')) + QLatin1Char(']');
+    e.rows = rows.isEmpty() ? QString() : QString::fromUtf8('[' + rows.join(',') + ']');
     engine::Statement insert = db.prepareOwn(
         QStringLiteral("INSERT INTO main.AppJournal (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)").arg(kColumns));
     insert.bindAll({e.id, e.at, e.accountNo, e.userCode, e.userName, e.peer, e.action, e.tables, e.statement, e.rows,

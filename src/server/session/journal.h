@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCborValue>
 #include <QString>
 #include <QStringList>
 
@@ -33,6 +34,10 @@ struct JournalEntry {
 // Appends `entry` with the rows the connection's triggers noted since the last entry, chained to
 // the last entry. Call inside the write transaction, just before it commits.
 void appendJournal(engine::Connection& db, const JournalAuthor& author, JournalEntry entry);
+
+// A value as the journal shows it: JSON-like, the text as it is (Chinese stays readable), bytes
+// in hexadecimal.
+QString readableText(const QCborValue& value);
 
 // The tables a statement's text writes, for the journal's filter (INSERT INTO, UPDATE, DELETE
 // FROM, REPLACE INTO).

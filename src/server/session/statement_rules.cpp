@@ -2,7 +2,6 @@
 
 #include "server/engine/connection.h"
 #include "server/providers/secret_columns.h"
-#include "server/schema/book_names.h"
 #include "server/session/permission_map.h"
 
 #include <QHash>
@@ -96,13 +95,6 @@ bool isSchemaChange(int action)
     }
 }
 
-// The standing's triggers keep Lumo_Standing's version; nothing else writes it.
-bool isStandingTrigger(const char* trigger)
-{
-    return trigger && sqlite3_strnicmp(trigger, schema::kStandingTriggerPrefix,
-                                       int(sizeof(schema::kStandingTriggerPrefix) - 1)) == 0;
-}
-
 int refuse(CompileState* state, const QString& refusal)
 {
     if (state && state->refusal.isEmpty())
@@ -128,14 +120,12 @@ int authorizeRead(const ClientStanding& who, CompileState* state, const char* ta
 }
 
 int authorizeWrite(const ClientStanding& who, DatabaseRole role, CompileState* state, int action, const char* table,
-                   const char* column, const char* trigger)
+                   const char* column)
 {
     if (isSchemaTable(table))
         return SQLITE_OK;
     if (!who.signedIn || role == DatabaseRole::System)
         return SQLITE_DENY; // the account list and update rows change only through the server's operations
-    if (action == SQLITE_UPDATE && sameName(table, "Lumo_Standing") && isStandingTrigger(trigger))
-        return SQLITE_OK;
     if (QByteArray(table ? table : "").toLower().startsWith("sqlite_") || isServerTable(table))
         return SQLITE_DENY;
     if (action == SQLITE_UPDATE && table && column &&
@@ -189,8 +179,6 @@ int authorizeClient(const ClientStanding& who, DatabaseRole role, CompileState* 
     // The guard that keeps clients from writing passwords must see the value it refuses.
     if (action == SQLITE_READ && sameName(trigger, providers::kPasswordGuardTrigger))
         return SQLITE_OK;
-    if (action == SQLITE_READ && sameName(a, "Lumo_Standing") && isStandingTrigger(trigger))
-        return SQLITE_OK;
     if (isSchemaChange(action))
         return SQLITE_DENY;
     // The schema's triggers (clients create none) call the functions that keep the books.
@@ -204,7 +192,7 @@ int authorizeClient(const ClientStanding& who, DatabaseRole role, CompileState* 
     case SQLITE_INSERT:
     case SQLITE_UPDATE:
     case SQLITE_DELETE:
-        return authorizeWrite(who, role, state, action, a, b, trigger);
+        return authorizeWrite(who, role, state, action, a, b);
     case SQLITE_FUNCTION:
         return functionAllowed(b, who.signedIn) ? SQLITE_OK : SQLITE_DENY;
     case SQLITE_PRAGMA:
@@ -233,11 +221,10 @@ void checkClientCompiled(sqlite3_stmt* compiled, CompileState* state)
 
 int authorizeServer(int action, const char* a, const char* b, const char* trigger)
 {
+    Q_UNUSED(a);
     Q_UNUSED(b);
     if (isSchemaChange(action) || action == SQLITE_PRAGMA)
         return SQLITE_DENY;
-    if (action == SQLITE_UPDATE && sameName(a, "Lumo_Standing") && isStandingTrigger(trigger))
-        return SQLITE_OK;
     if (trigger && (action == SQLITE_INSERT || action == SQLITE_UPDATE || action == SQLITE_DELETE))
         return SQLITE_DENY;
     return SQLITE_OK;

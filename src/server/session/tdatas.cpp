@@ -17,7 +17,6 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QFileInfo>
-#include <QJsonDocument>
 #include <QRegularExpression>
 
 #include <sqlite3.h>
@@ -58,8 +57,14 @@ QString statementText(const QString& sql, const QCborArray& params)
 {
     if (params.isEmpty())
         return sql;
-    return sql + QStringLiteral("\n-- ") +
-           QString::fromUtf8(QJsonDocument(QCborValue(params).toJsonValue().toArray()).toJson(QJsonDocument::Compact));
+    return sql + QStringLiteral("\n-- ") + readableText(params);
+}
+
+// Requests whose answer no right changes: reading on from an open cursor, the server's clock.
+bool standingMatters(const QString& opName)
+{
+    return opName != op::Fetch && opName != op::Close && opName != op::GetServerDate &&
+           opName != op::GetServerDateTime && opName != op::Hello;
 }
 
 // Wrong passwords are counted per account set and user code.
@@ -104,7 +109,7 @@ QCborMap TDatas::answer(const protocol::Request& request)
     m_nextPeerCheck = now + kPeerCheckInterval;
     m_interruption = Interruption::None;
     try {
-        if (m_user)
+        if (m_user && standingMatters(request.op))
             refreshStanding();
         return protocol::okReply(request.id, dispatch(request));
     } catch (const OpFailure& failure) {
@@ -199,12 +204,10 @@ void TDatas::requireItem(const QString& object, const QString& item, const QStri
 
 void TDatas::refreshStanding()
 {
-    engine::Statement read =
-        ownAccountDb().prepareOwn(QStringLiteral("SELECT Version FROM main.Lumo_Standing WHERE ID = 1"));
-    const qint64 version = read.step() ? read.value(0).toLongLong() : 0;
-    read = engine::Statement();
-    if (version == m_standingVersion)
+    const quint64 epoch = m_standingEpoch->load();
+    if (epoch == m_standingSeen)
         return;
+    m_standingSeen = epoch;
     engine::Statement found =
         ownAccountDb().prepareOwn(QStringLiteral("SELECT uCode, uName, gID FROM main.AppUser WHERE ID = ?"));
     found.bind(1, m_user->id);
@@ -221,7 +224,6 @@ void TDatas::refreshStanding()
     user.groups = found.value(2).toString();
     found = engine::Statement();
     loadRights(&user);
-    m_standingVersion = version;
     if (user.rights != m_user->rights || user.items != m_user->items || user.code != m_user->code) {
         m_log.append(QStringLiteral("Rights of user %1 re-read").arg(user.code));
         m_user = std::move(user);
@@ -229,6 +231,18 @@ void TDatas::refreshStanding()
     } else {
         m_user->name = user.name;
     }
+}
+
+void TDatas::beginWrite(engine::Connection& db)
+{
+    db.takeJournalRows();
+    db.takeStandingChanged();
+}
+
+void TDatas::committed(engine::Connection& db)
+{
+    if (db.takeStandingChanged())
+        database::standingEpoch(db.path()).fetch_add(1);
 }
 
 void TDatas::journal(engine::Connection& db, const QString& action, const QString& statement, const QStringList& tables)
@@ -598,11 +612,9 @@ QCborMap TDatas::signIn(const QCborMap& args)
 
 QCborMap TDatas::completeSignIn(SignedInUser user)
 {
-    {
-        engine::Statement read =
-            ownAccountDb().prepareOwn(QStringLiteral("SELECT Version FROM main.Lumo_Standing WHERE ID = 1"));
-        m_standingVersion = read.step() ? read.value(0).toLongLong() : 0;
-    }
+    // Read before the rights: a change meanwhile has them read again at the next request.
+    m_standingEpoch = &database::standingEpoch(m_databaseFile);
+    m_standingSeen = m_standingEpoch->load();
     loadRights(&user);
     QCborMap userMap;
     userMap.insert(userkey::Id, user.id);
@@ -702,10 +714,12 @@ QCborMap TDatas::changePassword(const QCborMap& args)
     }
     const QString hash = hashPassword(newPassword);
     const database::WriteTurn turn(db, m_unflushed);
+    beginWrite(db);
     engine::Transaction transaction(db);
     db.execute(QStringLiteral("update main.AppUser set uPassword = ? where ID = ?"), {hash, m_user->id});
     journal(db, op::ChangePassword, QString(), {QStringLiteral("AppUser")});
     transaction.commit();
+    committed(db);
     return valueResult(0);
 }
 
@@ -789,7 +803,7 @@ QCborMap TDatas::open(const QCborMap& args)
         returnReader(std::move(ownReader));
         engine::Connection& writer = writeDbFor(def);
         const database::WriteTurn turn(writer, m_unflushed);
-        writer.takeJournalRows();
+        beginWrite(writer);
         engine::Transaction transaction(writer);
         engine::Statement write = writer.prepare(sql);
         write.bindAll(params);
@@ -798,6 +812,7 @@ QCborMap TDatas::open(const QCborMap& args)
         journal(writer, QStringLiteral("Open %1").arg(def.name), statementText(sql, args.value(key::Params).toArray()),
                 writtenTables(sql));
         transaction.commit();
+        committed(writer);
         QCborMap result;
         result.insert(key::Cursor, 0);
         result.insert(key::Fields, providers::describeFields(write));
@@ -891,19 +906,16 @@ QCborMap TDatas::apply(const QCborMap& args)
         result.insert(key::Refreshed, applied.refreshed);
         return result;
     };
-    db.takeJournalRows();
+    beginWrite(db);
     const QCborArray changes = args.value(key::Changes).toArray();
     const providers::ApplyResult applied = providers::applyChanges(
         db, sql, def.updateMode, changes, maxErrors, [&](const providers::ApplyResult& committing) {
-            this->journal(
-                db, QStringLiteral("Apply %1").arg(def.name),
-                sql + QStringLiteral("\n-- ") +
-                    QString::fromUtf8(
-                        QJsonDocument(QCborValue(changes).toJsonValue().toArray()).toJson(QJsonDocument::Compact)),
-                {committing.table});
+            this->journal(db, QStringLiteral("Apply %1").arg(def.name), statementText(sql, changes),
+                          {committing.table});
             if (requestKey)
                 journal.record(m_user->id, *requestKey, reply(committing));
         });
+    committed(db);
     return reply(applied);
 }
 
@@ -921,7 +933,7 @@ QCborMap TDatas::execute(const QCborMap& args)
         result.insert(key::RowsAffected, 0);
         return result;
     }
-    db.takeJournalRows();
+    beginWrite(db);
     engine::Transaction transaction(db);
     while (statement.step()) {
     }
@@ -929,6 +941,7 @@ QCborMap TDatas::execute(const QCborMap& args)
     statement = engine::Statement();
     journal(db, op::Execute, statementText(sql, args.value(key::Params).toArray()), writtenTables(sql));
     transaction.commit();
+    committed(db);
     return result;
 }
 
@@ -981,7 +994,7 @@ QCborMap TDatas::keyedWrite(engine::Connection& db, const std::optional<QString>
     RequestJournal requests(db);
     if (std::optional<QCborMap> reply = recordedReply(requests, requestKey))
         return *reply;
-    db.takeJournalRows();
+    beginWrite(db);
     engine::Transaction transaction(db);
     JournalEntry entry;
     const QCborMap result = body(&entry);
@@ -990,6 +1003,7 @@ QCborMap TDatas::keyedWrite(engine::Connection& db, const std::optional<QString>
     if (requestKey)
         requests.record(m_user->id, *requestKey, result);
     transaction.commit();
+    committed(db);
     return result;
 }
 
@@ -1008,6 +1022,7 @@ QCborMap TDatas::setUserPassword(const QCborMap& args)
     engine::Connection& db = ownAccountDb();
     const QString hash = hashPassword(argText(args, key::Password));
     const database::WriteTurn turn(db, m_unflushed);
+    beginWrite(db);
     engine::Transaction transaction(db);
     const qint64 changed =
         db.execute(QStringLiteral("update main.AppUser set uPassword = ? where ID = ?"), {hash, userId});
@@ -1015,6 +1030,7 @@ QCborMap TDatas::setUserPassword(const QCborMap& args)
         throw OpFailure{error::NotFound, QStringLiteral("没有这个用户")};
     journal(db, op::SetUserPassword, QStringLiteral("ID = %1").arg(userId), {QStringLiteral("AppUser")});
     transaction.commit();
+    committed(db);
     return {};
 }
 

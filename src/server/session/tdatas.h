@@ -18,6 +18,8 @@
 #include <QHash>
 #include <QSet>
 
+#include <atomic>
+
 #include <chrono>
 #include <functional>
 #include <map>
@@ -111,7 +113,7 @@ private:
     // stays empty) and the reply are written in the same transaction.
     QCborMap keyedWrite(engine::Connection& db, const std::optional<QString>& requestKey,
                         const std::function<QCborMap(JournalEntry* entry)>& body);
-    // An operation's writes on the server's own connection, keyed and journaled.
+    // An operation's writes, keyed and journaled, by the server's own statements.
     QCborMap runOperation(const QCborMap& args, const QString& action,
                           const std::function<QCborMap(engine::Connection& db)>& body);
 
@@ -119,6 +121,10 @@ private:
     void journal(engine::Connection& db, const QString& action, const QString& statement, const QStringList& tables);
     // The request's rights and the user behind it, re-read when users, groups or rights changed.
     void refreshStanding();
+    // Around every write transaction on `db`: nothing noted before it counts; after its commit,
+    // a change of users, groups or rights makes every session re-read its standing.
+    void beginWrite(engine::Connection& db);
+    void committed(engine::Connection& db);
     QCborMap completeSignIn(SignedInUser user);
     QString standingOf(qint64 userId);
     QString issueResumeToken();
@@ -176,7 +182,8 @@ private:
     std::vector<std::unique_ptr<engine::Connection>> m_idleReaders;
     database::FileLease m_accountLease;
     std::optional<SignedInUser> m_user;
-    qint64 m_standingVersion = -1; // Lumo_Standing's version when the user's rights were read
+    std::atomic<quint64>* m_standingEpoch = nullptr; // the account set's count of rights changes
+    quint64 m_standingSeen = 0;                      // the count when the user's rights were read
     CompileState m_compile;
     std::chrono::steady_clock::time_point m_deadline;      // of the request being answered
     std::chrono::steady_clock::time_point m_nextPeerCheck; // asking the socket costs a call

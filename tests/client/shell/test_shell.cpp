@@ -29,11 +29,11 @@ using lumo::test::TestServer;
 
 namespace {
 
-const QStringList kRightMenus = {QStringLiteral("mnuUser"),   QStringLiteral("mnuSystemSet"),
-                                 QStringLiteral("mnuAcount"), QStringLiteral("mnuPopedom"),
-                                 QStringLiteral("mnuCgsh"),   QStringLiteral("mnuCgth"),
-                                 QStringLiteral("mnuCgfk"),   QStringLiteral("mnuDjlb"),
-                                 QStringLiteral("mnuGys"),    QStringLiteral("mnuKh")};
+const QStringList kRightMenus = {
+    QStringLiteral("mnuUser"),    QStringLiteral("mnuSystemSet"), QStringLiteral("mnuAcount"),
+    QStringLiteral("mnuPopedom"), QStringLiteral("mnuJournal"),   QStringLiteral("mnuCgsh"),
+    QStringLiteral("mnuCgth"),    QStringLiteral("mnuCgfk"),      QStringLiteral("mnuDjlb"),
+    QStringLiteral("mnuGys"),     QStringLiteral("mnuKh")};
 
 void click(QWidget* dialog, const char* button)
 {
@@ -169,14 +169,15 @@ private slots:
 
         QVERIFY(!main.dispatch(QStringLiteral("TNotInThisBuild"), QStringLiteral("未做的窗口")));
         QVERIFY(MessageBox::lastShown().text.contains(QStringLiteral("未做的窗口")));
-        QString shownWindow;
+        QStringList shownWindows;
         ModalRunner::set([&](QDialog& dialog) {
-            shownWindow = dialog.objectName();
+            shownWindows.append(dialog.objectName());
             return int(QDialog::Rejected);
         });
         main.findChild<QAction*>(QStringLiteral("menuTJ_day"))->trigger();
+        main.findChild<QAction*>(QStringLiteral("mnuJournal"))->trigger();
         ModalRunner::set({});
-        QCOMPARE(shownWindow, QStringLiteral("TFrmRptXS_Day"));
+        QCOMPARE(shownWindows, (QStringList{QStringLiteral("TFrmRptXS_Day"), QStringLiteral("TfrmJournal")}));
 
         int opened = 0;
         registerCommand(QStringLiteral("TFrmRptXS_JZD"), [&](QWidget* owner, TData&) {

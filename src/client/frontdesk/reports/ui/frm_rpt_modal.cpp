@@ -86,10 +86,12 @@ TFrmRptModal::TFrmRptModal(TData& dataModule, QWidget* parent)
     dtpRqb = dateEdit(Panel1, "dtpRqb", today);
     m_filters->addWidget(dateLabel);
     m_filters->addWidget(dtpRqa);
-    m_filters->addWidget(new QLabel(QStringLiteral("至"), Panel1));
+    toLabel = new QLabel(QStringLiteral("至"), Panel1);
+    m_filters->addWidget(toLabel);
     m_filters->addWidget(dtpRqb);
     m_filters->addSpacing(12);
     m_filters->addStretch();
+    m_lastFilter = dtpRqb;
 
     toolBar = new QToolBar(this);
     toolBar->setObjectName(QStringLiteral("ToolBar1"));
@@ -157,6 +159,16 @@ reports::DateRange TFrmRptModal::dateRange() const
 void TFrmRptModal::addFilter(QWidget* widget)
 {
     m_filters->insertWidget(m_filters->count() - 1, widget);
+    // Tab goes through the filters in the order they stand, then on to the toolbar: created after
+    // the toolbar and the grid, they would otherwise come last.
+    QList<QWidget*> stops = {widget};
+    stops.append(widget->findChildren<QWidget*>());
+    for (QWidget* stop : std::as_const(stops)) {
+        if (!(stop->focusPolicy() & Qt::TabFocus) || stop->focusProxy() || stop->window() != this)
+            continue;
+        setTabOrder(m_lastFilter, stop);
+        m_lastFilter = stop;
+    }
 }
 
 void TFrmRptModal::addFilterLabel(const QString& text)
@@ -364,18 +376,23 @@ QImage TFrmRptModal::chartPicture() const
     return m_chart->picture(QSize(1600, 800));
 }
 
+ExportTable TFrmRptModal::printedTable() const
+{
+    return tableFromGrid(DBGrid1, windowTitle(), m_footerTexts);
+}
+
 void TFrmRptModal::print()
 {
     if (!result())
         return;
-    previewGrid(this, DBGrid1, windowTitle(), m_footerTexts, chartPicture());
+    previewTable(this, printedTable(), windowTitle(), chartPicture(), m_printOrientation);
 }
 
 bool TFrmRptModal::printToPdf(const QString& path)
 {
     if (!result())
         return false;
-    return printGridToPdf(tableFromGrid(DBGrid1, windowTitle(), m_footerTexts), windowTitle(), path, chartPicture());
+    return printGridToPdf(printedTable(), windowTitle(), path, chartPicture(), m_printOrientation);
 }
 
 void TFrmRptModal::exportExcel()

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QImage>
+#include <QPageLayout>
 #include <QStringList>
 
 #include <memory>
@@ -25,6 +26,7 @@ class GridFooter;
 class GroupPanel;
 class ReportChart;
 class TData;
+struct ExportTable;
 
 struct ReportColumn {
     const char* field;
@@ -45,6 +47,7 @@ public:
     QWidget* Panel1 = nullptr;
     QLabel* dateLabel = nullptr;
     QDateEdit* dtpRqa = nullptr;
+    QLabel* toLabel = nullptr;
     QDateEdit* dtpRqb = nullptr;
     QToolBar* toolBar = nullptr;
     QToolButton* btnFind = nullptr;
@@ -90,6 +93,9 @@ protected:
     // QToolBar shows a widget through its action; hiding the button alone would leave a gap.
     void setToolButtonShown(QToolButton* button, bool shown);
     void setChart(ReportChart* chart);
+    // What "打印" puts on paper: the grid as it shows, with the footer; and which way up.
+    virtual ExportTable printedTable() const;
+    void setPrintOrientation(QPageLayout::Orientation orientation) { m_printOrientation = orientation; }
     // After each new result, and when rows leave the grid.
     virtual void resultChanged();
     void refreshFooter();
@@ -110,12 +116,14 @@ private:
     QList<ReportColumn> m_columns;
     QStringList m_footerTexts;
     QHBoxLayout* m_filters = nullptr;
+    QWidget* m_lastFilter = nullptr;
     QVBoxLayout* m_body = nullptr;
     QWidget* m_gridArea = nullptr;
     GroupPanel* m_groupPanel = nullptr;
     GridFooter* m_footer = nullptr;
     ReportChart* m_chart = nullptr;
     bool m_registered = false;
+    QPageLayout::Orientation m_printOrientation = QPageLayout::Portrait;
 };
 
 } // namespace lumo::client

@@ -115,13 +115,20 @@ Settlement settlementOf(const QString& billNo, CheckoutAmounts& amounts, double 
 
 QList<BatchStatement> settlementStatements(const Settlement& s)
 {
-    const QString open = QStringLiteral("ifnull(Status, '') = ?");
-    return {
-        requireCondition(QStringLiteral("EXISTS (SELECT 1 FROM CY_KDZB WHERE DJBH = ? AND %1)").arg(open),
+    QList<BatchStatement> statements = {
+        requireCondition(QStringLiteral("EXISTS (SELECT 1 FROM CY_KDZB WHERE DJBH = ? AND ifnull(Status, '') = ?)"),
                          {s.billNo, s.fromStatus}, kBillNotOpenReason),
         requireCondition(QStringLiteral("abs(ifnull((SELECT sum(DJ * SL * NSL) FROM CY_KD WHERE DJBH = ?), 0) - ?) "
                                         "< 0.000001"),
                          {s.billNo, TextToFloat(s.due)}, kLinesChangedReason),
+    };
+    return statements + settlementWrites(s);
+}
+
+QList<BatchStatement> settlementWrites(const Settlement& s)
+{
+    const QString open = QStringLiteral("ifnull(Status, '') = ?");
+    return {
         {QStringLiteral("UPDATE CY_KDZB SET JE = ?, YSJE = ?, ZK = ?, Status = ?, BZ = ?, VIPName = ? "
                         "WHERE DJBH = ? AND %1")
              .arg(open),

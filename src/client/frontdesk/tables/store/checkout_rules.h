@@ -95,6 +95,9 @@ inline const QString kLinesChangedReason = QStringLiteral("lines-changed");
 // One transaction: settle the header while the bill is still in its `fromStatus` and its lines still add up
 // to the amount shown, free every table that carries the bill, credit the member's points.
 QList<BatchStatement> settlementStatements(const Settlement& settlement);
+// The writes alone, for a transaction that has checked the bill's state and lines already (the
+// server's checkout, which read them under its write lock).
+QList<BatchStatement> settlementWrites(const Settlement& settlement);
 // Settles the bill through the server's checkout (or, from on account, its settlement of
 // on-account bills), which works out the amounts from the database and refuses amounts that
 // differ. The tables freed. Throws BatchRefused (reasons above, or the server's own words) or
