@@ -1,6 +1,7 @@
 #include "server/engine/connection.h"
 
 #include "server/engine/dialect_functions.h"
+#include "server/engine/journal_rows.h"
 
 #include <sqlite3.h>
 
@@ -185,6 +186,20 @@ void Statement::bind(int index, const QVariant& value)
         m_connection->throwError(rc);
 }
 
+void Statement::bindUtf8(int index, const QByteArray& text)
+{
+    const int rc = sqlite3_bind_text64(m_stmt, index, text.constData(), sqlite3_uint64(text.size()), SQLITE_TRANSIENT,
+                                       SQLITE_UTF8);
+    if (rc != SQLITE_OK)
+        m_connection->throwError(rc, QStringLiteral("binding parameter %1").arg(index));
+}
+
+QByteArray Statement::utf8(int column) const
+{
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
+    return text ? QByteArray(text, sqlite3_column_bytes(m_stmt, column)) : QByteArray();
+}
+
 void Statement::bindAll(const QVariantList& values)
 {
     const int expected = parameterCount();
@@ -298,8 +313,8 @@ void configureSqliteOnce()
     }();
 }
 
-// lumo_trusted(): 1 on the server's own connections, 0 on a client's. lumo_journal_row(table,
-// key, old, new): the journal's triggers note a changed row; key, old and new are JSON texts.
+// lumo_trusted(): 1 on the server's own connections, 0 on a client's. lumo_journal_row(...): the
+// journal's triggers note a changed row (journal_rows.h).
 // lumo_standing_changed(): users, groups or rights were written.
 template <typename Books> void registerBookFunctions(sqlite3* db, Books* books)
 {
@@ -316,23 +331,16 @@ template <typename Books> void registerBookFunctions(sqlite3* db, Books* books)
         },
         nullptr, nullptr);
     sqlite3_create_function(
-        db, "lumo_journal_row", 4, SQLITE_UTF8, books,
-        [](sqlite3_context* context, int, sqlite3_value** argv) {
+        db, "lumo_journal_row", -1, SQLITE_UTF8, books,
+        [](sqlite3_context* context, int argc, sqlite3_value** argv) {
             auto* noted = static_cast<Books*>(sqlite3_user_data(context));
             if (!noted->collecting)
                 return;
-            // Built from the engine's UTF-8 as it is: a busy evening notes every line it writes.
-            QByteArray row;
-            const auto add = [&row, argv](int i, const char* before) {
-                row.append(before);
-                const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[i]));
-                row.append(text ? QByteArrayView(text, sqlite3_value_bytes(argv[i])) : QByteArrayView("null"));
-            };
-            add(0, "{\"table\":\"");
-            add(1, "\",\"key\":");
-            add(2, ",\"old\":");
-            add(3, ",\"new\":");
-            row.append('}');
+            QByteArray row = journalRow(argc, argv);
+            if (row.isEmpty()) {
+                sqlite3_result_error(context, "lumo_journal_row: wrong arguments", -1);
+                return;
+            }
             noted->rows.append(std::move(row));
         },
         nullptr, nullptr);

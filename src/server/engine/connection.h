@@ -63,6 +63,10 @@ public:
     // Binds ? placeholders, 1-based.
     void bind(int index, const QVariant& value);
     void bindAll(const QVariantList& values);
+    // Binds text already in UTF-8 (a QByteArray would bind as a blob).
+    void bindUtf8(int index, const QByteArray& text);
+    // A column's text in UTF-8, as stored.
+    QByteArray utf8(int column) const;
     void clearBindings();
 
     // Steps once; true while a row is available.

@@ -6,6 +6,8 @@
 
 #include "server/schema/table_def.h"
 
+#include <stdexcept>
+
 namespace lumo::schema::detail {
 
 namespace {
@@ -122,51 +124,36 @@ std::vector<JournalTable> journalTables()
     return tables;
 }
 
-QString jsonOf(const QString& row, const QStringList& columns)
-{
-    QStringList pairs;
-    for (const QString& c : columns)
-        pairs << QStringLiteral("'%1', %2.%1").arg(c, row);
-    return QStringLiteral("json_object(%1)").arg(pairs.join(QStringLiteral(", ")));
-}
-
-// A row's values without its empty columns (a merge patch drops the members that are null).
-QString valuesOf(const QString& row, const QStringList& columns)
-{
-    return QStringLiteral("json_patch('{}', %1)").arg(jsonOf(row, columns));
-}
-
-// What an update changed: the columns whose value differs, as they were (`row` OLD) or became
-// (NEW). A column only in the old values became empty; one only in the new was empty before.
-QString changedOf(const QString& row, const QStringList& columns)
-{
-    QStringList pairs;
-    for (const QString& c : columns)
-        pairs << QStringLiteral("'%1', CASE WHEN OLD.%1 IS NOT NEW.%1 THEN %2.%1 END").arg(c, row);
-    return QStringLiteral("json_patch('{}', json_object(%1))").arg(pairs.join(QStringLiteral(", ")));
-}
-
 QStringList journalTriggers()
 {
     const std::vector<TableSpec> specs = accountTables();
     QStringList triggers;
     for (const JournalTable& t : journalTables()) {
-        QStringList columns;
-        for (const Column& c : parseTable(*findTable(specs, t.name)).columns)
-            columns << c.name;
-        const auto trigger = [&](const char* event, const QString& keyRow, const QString& oldJson,
-                                 const QString& newJson) {
-            return QStringLiteral("CREATE TRIGGER IF NOT EXISTS lumo_journal_%1_%2 AFTER %3 ON %1 BEGIN SELECT "
-                                  "lumo_journal_row('%1', %4, %5, %6); END")
-                .arg(t.name, QString::fromLatin1(event).toLower(), QString::fromLatin1(event), jsonOf(keyRow, t.key),
-                     oldJson, newJson);
+        QStringList columns = t.key;
+        for (const Column& c : parseTable(*findTable(specs, t.name)).columns) {
+            if (!columns.contains(c.name, Qt::CaseInsensitive))
+                columns << c.name;
+        }
+        // SQLite takes at most 127 arguments to a function; an update passes every column twice.
+        if (2 * columns.size() + 4 > 127)
+            throw std::logic_error("a journaled table has too many columns for its trigger");
+        const auto values = [&columns](const char* row) {
+            QStringList list;
+            for (const QString& c : columns)
+                list << QLatin1String(row) + QLatin1Char('.') + c;
+            return list.join(QStringLiteral(", "));
         };
-        triggers << trigger("INSERT", QStringLiteral("NEW"), QStringLiteral("NULL"),
-                            valuesOf(QStringLiteral("NEW"), columns))
-                 << trigger("UPDATE", QStringLiteral("NEW"), changedOf(QStringLiteral("OLD"), columns),
-                            changedOf(QStringLiteral("NEW"), columns))
-                 << trigger("DELETE", QStringLiteral("OLD"), valuesOf(QStringLiteral("OLD"), columns),
-                            QStringLiteral("NULL"));
+        const auto trigger = [&](const char* event, const QString& arguments) {
+            return QStringLiteral("CREATE TRIGGER IF NOT EXISTS lumo_journal_%1_%2 AFTER %3 ON %1 BEGIN SELECT "
+                                  "lumo_journal_row('%1', '%2', '%4', %5, %6); END")
+                .arg(t.name, QString::fromLatin1(event).toLower(), QString::fromLatin1(event),
+                     columns.join(QLatin1Char(',')))
+                .arg(t.key.size())
+                .arg(arguments);
+        };
+        triggers << trigger("INSERT", values("NEW"))
+                 << trigger("UPDATE", values("OLD") + QStringLiteral(", ") + values("NEW"))
+                 << trigger("DELETE", values("OLD"));
     }
     return triggers;
 }

@@ -13,25 +13,24 @@ namespace lumo::server::session {
 
 namespace {
 
+// An entry's columns as stored, in UTF-8 (the rows of a large audit are tens of kilobytes: they are
+// hashed and written as the triggers made them).
 struct Stored {
     qint64 id = 0;
-    QString at, accountNo, userCode, userName, peer, action, tables, statement, rows;
+    QByteArray at, accountNo, userCode, userName, peer, action, tables, statement, rows;
 };
 
 // What the hash covers: every column but the hash itself, in a fixed order, each field's length
 // first so that no two different entries can read the same.
-QString hashOf(const QString& previous, const Stored& e)
+QByteArray hashOf(const QByteArray& previous, const Stored& e)
 {
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    const auto add = [&hash](const QString& field) {
-        const QByteArray bytes = field.toUtf8();
-        hash.addData(QByteArray::number(bytes.size()) + ':');
-        hash.addData(bytes);
-    };
-    for (const QString& field : {previous, QString::number(e.id), e.at, e.accountNo, e.userCode, e.userName, e.peer,
-                                 e.action, e.tables, e.statement, e.rows})
-        add(field);
-    return QString::fromLatin1(hash.result().toHex());
+    for (const QByteArray& field : {previous, QByteArray::number(e.id), e.at, e.accountNo, e.userCode, e.userName,
+                                    e.peer, e.action, e.tables, e.statement, e.rows}) {
+        hash.addData(QByteArray::number(field.size()) + ':');
+        hash.addData(field);
+    }
+    return hash.result().toHex();
 }
 
 const QString kColumns =
@@ -142,22 +141,22 @@ void appendJournal(engine::Connection& db, const JournalAuthor& author, JournalE
 {
     const QList<QByteArray> rows = db.takeJournalRows();
     Stored e;
-    QString previous;
+    QByteArray previous;
     {
         engine::Statement last =
             db.prepareOwn(QStringLiteral("SELECT ID, Hash FROM main.AppJournal ORDER BY ID DESC LIMIT 1"));
         if (last.step()) {
             e.id = last.value(0).toLongLong();
-            previous = last.value(1).toString();
+            previous = last.utf8(1);
         }
     }
     ++e.id;
-    e.at = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    e.accountNo = author.accountNo;
-    e.userCode = author.userCode;
-    e.userName = author.userName;
-    e.peer = author.peer;
-    e.action = entry.action;
+    e.at = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8();
+    e.accountNo = author.accountNo.toUtf8();
+    e.userCode = author.userCode.toUtf8();
+    e.userName = author.userName.toUtf8();
+    e.peer = author.peer.toUtf8();
+    e.action = entry.action.toUtf8();
     const QByteArray tableStart = QByteArrayLiteral("{\"table\":\"");
     for (const QByteArray& row : rows) {
         const qsizetype end = row.indexOf('"', tableStart.size());
@@ -165,13 +164,18 @@ void appendJournal(engine::Connection& db, const JournalAuthor& author, JournalE
         if (!table.isEmpty() && !entry.tables.contains(table, Qt::CaseInsensitive))
             entry.tables << table;
     }
-    e.tables = entry.tables.join(QLatin1Char(','));
-    e.statement = entry.statement;
-    e.rows = rows.isEmpty() ? QString() : QString::fromUtf8('[' + rows.join(',') + ']');
+    e.tables = entry.tables.join(QLatin1Char(',')).toUtf8();
+    e.statement = entry.statement.toUtf8();
+    if (!rows.isEmpty())
+        e.rows = '[' + rows.join(',') + ']';
     engine::Statement insert = db.prepareOwn(
         QStringLiteral("INSERT INTO main.AppJournal (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)").arg(kColumns));
-    insert.bindAll({e.id, e.at, e.accountNo, e.userCode, e.userName, e.peer, e.action, e.tables, e.statement, e.rows,
-                    previous, hashOf(previous, e)});
+    insert.bind(1, e.id);
+    int index = 2;
+    for (const QByteArray* field : {&e.at, &e.accountNo, &e.userCode, &e.userName, &e.peer, &e.action, &e.tables,
+                                    &e.statement, &e.rows, &previous})
+        insert.bindUtf8(index++, *field);
+    insert.bindUtf8(index, hashOf(previous, e));
     while (insert.step()) {
     }
 }
@@ -180,16 +184,16 @@ JournalCheck verifyJournal(engine::Connection& db)
 {
     JournalCheck check;
     engine::Statement read = db.prepare(QStringLiteral("SELECT %1 FROM main.AppJournal ORDER BY ID").arg(kColumns));
-    QString previous;
+    QByteArray previous;
     while (read.step()) {
         Stored e;
         e.id = read.value(0).toLongLong();
-        QString* fields[] = {&e.at,     &e.accountNo, &e.userCode,  &e.userName, &e.peer,
-                             &e.action, &e.tables,    &e.statement, &e.rows};
+        QByteArray* fields[] = {&e.at,     &e.accountNo, &e.userCode,  &e.userName, &e.peer,
+                                &e.action, &e.tables,    &e.statement, &e.rows};
         for (int i = 0; i < 9; ++i)
-            *fields[i] = read.value(i + 1).toString();
-        const QString storedPrevious = read.value(10).toString();
-        const QString storedHash = read.value(11).toString();
+            *fields[i] = read.utf8(i + 1);
+        const QByteArray storedPrevious = read.utf8(10);
+        const QByteArray storedHash = read.utf8(11);
         ++check.entries;
         if (storedPrevious != previous) {
             check.firstBadId = e.id;
