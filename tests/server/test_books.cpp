@@ -422,7 +422,7 @@ void TestBooks::theJournalRecordsWhoDidWhatAndAChangedEntryIsFound()
     QVERIFY(entry.value(3).toString().contains(QStringLiteral("CY_KDZB")));
     QVERIFY(entry.step());
     QCOMPARE(entry.value(2).toString(), QStringLiteral("结账"));
-    QVERIFY(!entry.value(1).toString().isEmpty());
+    QCOMPARE(entry.value(1).toString(), QStringLiteral("127.0.0.1"));
     // An update keeps what it changed: the state was empty and is 免费账单 now.
     QVERIFY(entry.value(4).toString().contains(
         QStringLiteral("{\"table\":\"CY_KDZB\",\"key\":{\"DJBH\":\"TS0300\"},\"old\":{")));

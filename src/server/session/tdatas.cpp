@@ -247,8 +247,11 @@ void TDatas::committed(engine::Connection& db)
 
 void TDatas::journal(engine::Connection& db, const QString& action, const QString& statement, const QStringList& tables)
 {
-    const JournalAuthor author{QFileInfo(m_databaseFile).dir().dirName(), m_user->code, m_user->name,
-                               m_context.peerAddress};
+    // A workstation as people know it: 192.168.1.20, not the IPv6 form the listener reports.
+    QString workstation = m_context.peerAddress;
+    if (workstation.startsWith(QLatin1String("::ffff:")) && workstation.count(QLatin1Char('.')) == 3)
+        workstation.remove(0, 7);
+    const JournalAuthor author{QFileInfo(m_databaseFile).dir().dirName(), m_user->code, m_user->name, workstation};
     appendJournal(db, author, {action, statement, tables});
 }
 
