@@ -475,6 +475,25 @@ private slots:
                  1);
     }
 
+    void groupsOfAnEarlierVersionKeepWorkingTheFrontDesk()
+    {
+        // A restaurant's groups from before the server checked checkout, on-account settlement
+        // and member cards: the upgrade grants them, once, and no group of a new database has them.
+        Connection db = newAccount();
+        QCOMPARE(db.queryValue(QStringLiteral("SELECT count(*) FROM Sys_GroupFuncRight")).toInt(), 0);
+        db.executeScript(QStringLiteral(
+            "INSERT INTO AppUserGroup (ID, gName) VALUES (7, '收银'), (8, '服务');"
+            "INSERT INTO Sys_GroupFuncRight (CompanyCode, UserGroupNo, FuncNodeNo, ObjectName, FuncItems) VALUES "
+            "('LUMO', 8, '0601', 'menuCust_JZ', 'Open');"
+            "DROP TABLE AppJournal; PRAGMA user_version = 5;"));
+        schema::upgradeAccountDatabase(db);
+        QCOMPARE(db.queryValue(QStringLiteral("SELECT group_concat(UserGroupNo || ObjectName, ' ') FROM (SELECT * "
+                                              "FROM Sys_GroupFuncRight ORDER BY UserGroupNo, ObjectName)"))
+                     .toString(),
+                 QStringLiteral("7menuCust_GZJS 7menuCust_HY 7menuCust_JZ 8menuCust_GZJS 8menuCust_HY 8menuCust_JZ"));
+        QVERIFY(db.tableNames().contains(QStringLiteral("AppJournal")));
+    }
+
     void newerVersionIsRefused()
     {
         Connection db = newAccount();
