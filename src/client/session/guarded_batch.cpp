@@ -27,6 +27,15 @@ BatchStatement requireCondition(const QString& condition, const QVariantList& pa
     return {QStringLiteral("SELECT CASE WHEN %1 THEN 1 ELSE json_extract('{}', ?) END").arg(condition), all};
 }
 
+std::optional<QString> refusalReason(const QString& errorMessage)
+{
+    static const QRegularExpression refused(QStringLiteral("'%1([^']*)'").arg(kReasonPrefix));
+    const QRegularExpressionMatch match = refused.match(errorMessage);
+    if (!match.hasMatch())
+        return std::nullopt;
+    return match.captured(1);
+}
+
 BatchRefused::BatchRefused(const QString& reason)
     : std::runtime_error(reason.toStdString())
     , m_reason(reason)
@@ -40,10 +49,8 @@ QList<BatchResult> runBatch(ServerConnection& connection, QList<BatchStatement> 
     try {
         return executeBatch(connection, statements);
     } catch (const ServerError& error) {
-        static const QRegularExpression refused(QStringLiteral("'%1([^']*)'").arg(kReasonPrefix));
-        const QRegularExpressionMatch match = refused.match(error.message());
-        if (match.hasMatch())
-            throw BatchRefused(match.captured(1));
+        if (const std::optional<QString> reason = refusalReason(error.message()))
+            throw BatchRefused(*reason);
         throw;
     }
 }

@@ -5,6 +5,7 @@
 #include <QCborMap>
 
 #include <functional>
+#include <optional>
 #include <stdexcept>
 
 namespace lumo::client {
@@ -13,6 +14,10 @@ namespace lumo::client {
 // point of the transaction. SQLite has no RAISE outside triggers; a JSON path error is a
 // run-time error that carries our reason in its message.
 BatchStatement requireCondition(const QString& condition, const QVariantList& params, const QString& reason);
+
+// The reason a requireCondition statement gave, found in the engine's error message; none when
+// the message is another failure's. The server's operations read their refusals with it too.
+std::optional<QString> refusalReason(const QString& errorMessage);
 
 // A batch rolled back because a requireCondition statement found its condition false.
 class BatchRefused : public std::runtime_error {

@@ -1,7 +1,7 @@
 // The operations that carry money and stock: checkout, settling on-account bills, and document
 // audit and unaudit. They run the statements the headless stores build, from the operation's
 // typed arguments and from what the database holds (the amount due is the sum of the bill's
-// lines, the discount the member's), on the server's own connection, with the right checked.
+// lines, the discount the member's), as the server's own statements, with the right checked.
 
 #include "client/documents/store/document_store.h"
 #include "client/frontdesk/tables/store/checkout_rules.h"
@@ -12,7 +12,6 @@
 #include "server/session/tdatas.h"
 
 #include <QCborArray>
-#include <QRegularExpression>
 #include <QScopeGuard>
 
 #include <cmath>
@@ -44,10 +43,8 @@ QList<QList<QVariantList>> runStatements(engine::Connection& db, const QList<cli
             results.append(rows);
         }
     } catch (const engine::Error& e) {
-        static const QRegularExpression refused(QStringLiteral("'lumo-refused:([^']*)'"));
-        const QRegularExpressionMatch match = refused.match(e.message());
-        if (match.hasMatch())
-            throw OpFailure{error::Refused, message(match.captured(1))};
+        if (const std::optional<QString> reason = client::refusalReason(e.message()))
+            throw OpFailure{error::Refused, message(*reason)};
         throw;
     }
     return results;
@@ -189,13 +186,11 @@ QCborMap TDatas::settleBill(const QCborMap& args, const QString& fromStatus, con
         settlement.member = member;
         settlement.points = client::round2(payment); // one point per unit of money handed over
         settlement.fromStatus = fromStatus;
-        const QList<client::BatchStatement> statements = client::settlementWrites(settlement);
-        const auto results = runStatements(db, statements, client::settlementRefusalMessage);
+        // Of the writes only the tables' returns rows: the tables it freed.
         QCborArray freed;
-        for (qsizetype i = 0; i < statements.size(); ++i) {
-            if (!statements.at(i).sql.startsWith(QLatin1String("UPDATE CY_HouseTable")))
-                continue;
-            for (const QVariantList& row : results.at(i))
+        for (const QList<QVariantList>& rows :
+             runStatements(db, client::settlementWrites(settlement), client::settlementRefusalMessage)) {
+            for (const QVariantList& row : rows)
                 freed.append(row.value(0).toString());
         }
         QCborMap result;

@@ -716,14 +716,11 @@ QCborMap TDatas::changePassword(const QCborMap& args)
         return valueResult(2);
     }
     const QString hash = hashPassword(newPassword);
-    const database::WriteTurn turn(db, m_unflushed);
-    beginWrite(db);
-    engine::Transaction transaction(db);
-    db.execute(QStringLiteral("update main.AppUser set uPassword = ? where ID = ?"), {hash, m_user->id});
-    journal(db, op::ChangePassword, QString(), {QStringLiteral("AppUser")});
-    transaction.commit();
-    committed(db);
-    return valueResult(0);
+    return keyedWrite(db, std::nullopt, [&](JournalEntry* entry) {
+        db.execute(QStringLiteral("update main.AppUser set uPassword = ? where ID = ?"), {hash, m_user->id});
+        *entry = {op::ChangePassword, QString(), {QStringLiteral("AppUser")}};
+        return valueResult(0);
+    });
 }
 
 QCborMap TDatas::getTableNames(const QCborMap&)
@@ -805,23 +802,20 @@ QCborMap TDatas::open(const QCborMap& args)
         statement = engine::Statement();
         returnReader(std::move(ownReader));
         engine::Connection& writer = writeDbFor(def);
-        const database::WriteTurn turn(writer, m_unflushed);
-        beginWrite(writer);
-        engine::Transaction transaction(writer);
-        engine::Statement write = writer.prepare(sql);
-        write.bindAll(params);
-        QCborArray rows;
-        providers::readRows(write, -1, &rows, &budget);
-        journal(writer, QStringLiteral("Open %1").arg(def.name), statementText(sql, args.value(key::Params).toArray()),
-                writtenTables(sql));
-        transaction.commit();
-        committed(writer);
-        QCborMap result;
-        result.insert(key::Cursor, 0);
-        result.insert(key::Fields, providers::describeFields(write));
-        result.insert(key::Rows, rows);
-        result.insert(key::Eof, true);
-        return result;
+        return keyedWrite(writer, std::nullopt, [&](JournalEntry* entry) {
+            engine::Statement write = writer.prepare(sql);
+            write.bindAll(params);
+            QCborArray rows;
+            providers::readRows(write, -1, &rows, &budget);
+            *entry = {QStringLiteral("Open %1").arg(def.name), statementText(sql, args.value(key::Params).toArray()),
+                      writtenTables(sql)};
+            QCborMap result;
+            result.insert(key::Cursor, 0);
+            result.insert(key::Fields, providers::describeFields(write));
+            result.insert(key::Rows, rows);
+            result.insert(key::Eof, true);
+            return result;
+        });
     }
     statement.bindAll(params);
     auto cursor = std::make_unique<providers::Cursor>(def.name, std::move(statement), &m_fieldLists);
@@ -926,26 +920,24 @@ QCborMap TDatas::execute(const QCborMap& args)
 {
     engine::Connection& db = accountDb();
     const QString sql = argText(args, key::Sql);
-    const database::WriteTurn turn(db, m_unflushed);
     engine::Statement statement = db.prepareCached(sql);
     statement.bindAll(paramsOf(args));
     QCborMap result;
     if (statement.isReadOnly()) {
+        const database::WriteTurn turn(db, m_unflushed);
         while (statement.step()) {
         }
         result.insert(key::RowsAffected, 0);
         return result;
     }
-    beginWrite(db);
-    engine::Transaction transaction(db);
-    while (statement.step()) {
-    }
-    result.insert(key::RowsAffected, db.changes());
-    statement = engine::Statement();
-    journal(db, op::Execute, statementText(sql, args.value(key::Params).toArray()), writtenTables(sql));
-    transaction.commit();
-    committed(db);
-    return result;
+    return keyedWrite(db, std::nullopt, [&](JournalEntry* entry) {
+        while (statement.step()) {
+        }
+        result.insert(key::RowsAffected, db.changes());
+        statement = engine::Statement();
+        *entry = {op::Execute, statementText(sql, args.value(key::Params).toArray()), writtenTables(sql)};
+        return result;
+    });
 }
 
 QCborMap TDatas::executeBatch(const QCborMap& args)
@@ -1024,17 +1016,14 @@ QCborMap TDatas::setUserPassword(const QCborMap& args)
     const qint64 userId = args.value(key::UserId).toInteger();
     engine::Connection& db = ownAccountDb();
     const QString hash = hashPassword(argText(args, key::Password));
-    const database::WriteTurn turn(db, m_unflushed);
-    beginWrite(db);
-    engine::Transaction transaction(db);
-    const qint64 changed =
-        db.execute(QStringLiteral("update main.AppUser set uPassword = ? where ID = ?"), {hash, userId});
-    if (changed != 1)
-        throw OpFailure{error::NotFound, QStringLiteral("没有这个用户")};
-    journal(db, op::SetUserPassword, QStringLiteral("ID = %1").arg(userId), {QStringLiteral("AppUser")});
-    transaction.commit();
-    committed(db);
-    return {};
+    return keyedWrite(db, std::nullopt, [&](JournalEntry* entry) {
+        const qint64 changed =
+            db.execute(QStringLiteral("update main.AppUser set uPassword = ? where ID = ?"), {hash, userId});
+        if (changed != 1)
+            throw OpFailure{error::NotFound, QStringLiteral("没有这个用户")};
+        *entry = {op::SetUserPassword, QStringLiteral("ID = %1").arg(userId), {QStringLiteral("AppUser")}};
+        return QCborMap();
+    });
 }
 
 QCborMap TDatas::createAccountSet(const QCborMap& args)

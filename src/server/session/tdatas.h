@@ -19,7 +19,6 @@
 #include <QSet>
 
 #include <atomic>
-
 #include <chrono>
 #include <functional>
 #include <map>
