@@ -7,6 +7,7 @@
 #include "test_server.h"
 
 #include "common/protocol.h"
+#include "server/app/server.h"
 #include "server/database/data_folder.h"
 #include "server/engine/connection.h"
 #include "server/session/journal.h"
@@ -65,6 +66,7 @@ private slots:
     void membersNeedTheirRight();
     void aRightRevokedOrAUserDeletedStopsAtTheNextCall();
     void theJournalRecordsWhoDidWhatAndAChangedEntryIsFound();
+    void oneHugeWriteIsRefusedBeforeItsJournalTakesTheMemory();
 
 private:
     std::unique_ptr<ServerConnection> signIn(const QString& user) const;
@@ -456,6 +458,38 @@ void TestBooks::theJournalRecordsWhoDidWhatAndAChangedEntryIsFound()
     QCOMPARE(verify.exitCode(), 1);
     QVERIFY(QString::fromUtf8(verify.readAllStandardError())
                 .contains(QStringLiteral("entry %1 does not verify").arg(changed)));
+}
+
+void TestBooks::oneHugeWriteIsRefusedBeforeItsJournalTakesTheMemory()
+{
+    // The rows a statement changes are noted in memory until it commits: one statement over
+    // tens of thousands of rows is refused at the reply's bound (scaled down here).
+    lumo::test::TestServer server(true, [](lumo::server::app::Server& s) {
+        lumo::server::session::SessionLimits limits;
+        limits.replyBytes = 256 * 1024;
+        s.setLimits(limits);
+    });
+    auto client = server.signIn();
+    const auto lines = [&] {
+        return lumo::test::queryRows(*client, QStringLiteral("SELECT count(*) FROM CY_KD"))
+            .at(0)
+            .toArray()
+            .at(0)
+            .toInteger();
+    };
+    const qint64 before = lines();
+    const ServerError refused = refusalOf(
+        *client, op::Execute,
+        args({{key::Sql,
+               QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
+                              "INSERT INTO CY_KD (DJBH, HPID, SL, DJ, NSL, CTBH) SELECT 'TS9000', 1, 1, 1, 1, "
+                              "'A01' FROM n")}}));
+    QCOMPARE(refused.message(), QStringLiteral("本次修改的数据太多，操作日志记不下，数据没有改动；请分批修改"));
+    QCOMPARE(lines(), before);
+    // A write of a usual size goes on in the same session.
+    client->call(op::Execute, args({{key::Sql, QStringLiteral("INSERT INTO CY_KD (DJBH, HPID, SL, DJ, NSL, CTBH) "
+                                                              "VALUES ('TS9000', 1, 1, 1, 1, 'A01')")}}));
+    QCOMPARE(lines(), before + 1);
 }
 
 QTEST_GUILESS_MAIN(TestBooks)

@@ -341,6 +341,11 @@ template <typename Books> void registerBookFunctions(sqlite3* db, Books* books)
                 sqlite3_result_error(context, "lumo_journal_row: wrong arguments", -1);
                 return;
             }
+            noted->bytes += row.size();
+            if (noted->bytes > noted->limitBytes) {
+                sqlite3_result_error(context, "本次修改的数据太多，操作日志记不下，数据没有改动；请分批修改", -1);
+                return;
+            }
             noted->rows.append(std::move(row));
         },
         nullptr, nullptr);
@@ -424,8 +429,8 @@ Connection& Connection::operator=(Connection&& other) noexcept
 
 void Connection::dropJournalRowsFrom(qsizetype count)
 {
-    if (count < m_books->rows.size())
-        m_books->rows.resize(count);
+    while (m_books->rows.size() > count)
+        m_books->bytes -= m_books->rows.takeLast().size();
 }
 
 Connection::~Connection()

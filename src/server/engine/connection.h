@@ -116,8 +116,18 @@ public:
     // The journal's triggers note each changed row of a money or stock table here (one JSON
     // object per row, in UTF-8: table, key, old and new values) while collecting is on; whoever
     // writes the journal entry takes them in the same transaction.
-    void collectJournalRows(bool on) { m_books->collecting = on; }
-    QList<QByteArray> takeJournalRows() { return std::exchange(m_books->rows, {}); }
+    // A statement that would note more than `limitBytes` fails instead: a client's one statement
+    // over a million rows must not take the server's memory with it.
+    void collectJournalRows(bool on, qsizetype limitBytes = 64 * 1024 * 1024)
+    {
+        m_books->collecting = on;
+        m_books->limitBytes = limitBytes;
+    }
+    QList<QByteArray> takeJournalRows()
+    {
+        m_books->bytes = 0;
+        return std::exchange(m_books->rows, {});
+    }
     qsizetype journalRowCount() const { return m_books->rows.size(); }
     // Forgets the rows noted after the first `count`: their savepoint rolled back.
     void dropJournalRowsFrom(qsizetype count);
@@ -228,6 +238,8 @@ private:
         bool trusted = true;
         bool collecting = false;
         QList<QByteArray> rows;
+        qsizetype bytes = 0; // of `rows`
+        qsizetype limitBytes = 0;
         bool standingChanged = false;
     };
     std::unique_ptr<Books> m_books; // the engine's functions hold its address

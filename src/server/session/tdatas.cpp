@@ -336,7 +336,7 @@ engine::Connection TDatas::openGuarded(const QString& path, bool readOnly)
     db.setInterruptCheck([this] { return shouldInterrupt(); });
     // The schema's guards hold what only the server's operations change.
     db.setTrusted(false);
-    db.collectJournalRows(true);
+    db.collectJournalRows(true, m_context.limits.replyBytes);
     // No single value larger than a reply can carry.
     sqlite3_limit(db.handle(), SQLITE_LIMIT_LENGTH, int(m_context.limits.replyBytes));
     return db;
@@ -349,7 +349,7 @@ engine::Connection TDatas::openOwn(const QString& path)
         // Operations' commits reach the disk in the shared flushes, as the client's writes do.
         database::WalFlush& log = database::WalFlush::forLog(db.logFile());
         db.deferLogSync([this, &log] { m_unflushed.note(log, log.committed()); });
-        db.collectJournalRows(true);
+        db.collectJournalRows(true, m_context.limits.replyBytes);
     }
     db.setStatementGuard([this](const QString& sql) {
         m_log.append(sql);
